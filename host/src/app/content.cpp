@@ -1,0 +1,19 @@
+#include "app/content.hpp"
+
+namespace orrim::app {
+
+store::Response answer(const store::Store& store, const Settings& settings, std::string_view url,
+                       std::string_view origin) {
+  if (store::request_key(url) == kSettingsScriptKey) {
+    store::Response r;
+    r.content_type = "text/javascript";
+    std::string js = settings_script(settings);
+    r.body.assign(js.begin(), js.end());
+    if (!origin.empty()) r.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
+  }
+  return store.serve(url, origin);
+}
+
+}  // namespace orrim::app

@@ -1,0 +1,17 @@
+#pragma once
+// What the content origin answers: a few documents the host writes at run time
+// (the settings script), then the content store.
+
+#include <string_view>
+
+#include "app/settings.hpp"
+#include "store/store.hpp"
+
+namespace orrim::app {
+
+inline constexpr std::string_view kSettingsScriptKey = "/runtime-settings.js";
+
+store::Response answer(const store::Store& store, const Settings& settings, std::string_view url,
+                       std::string_view origin);
+
+}  // namespace orrim::app

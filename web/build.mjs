@@ -1,0 +1,131 @@
+// Builds the document root that the packer turns into the content store.
+//
+//   node web/build.mjs --out <dir>
+//
+// index.html is assembled from its sections (<!-- @include sections/x.html -->),
+// style.css from web/styles/*.css in file-name order, main.js is bundled from the
+// page modules in web/src, and the fonts, icon font and compiled utility classes
+// come from npm packages so the page needs no network.
+import { build } from 'esbuild';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const webDir = path.dirname(fileURLToPath(import.meta.url));
+const rootDir = path.dirname(webDir);
+const nodeModules = path.join(rootDir, 'node_modules');
+
+const outArg = process.argv.indexOf('--out');
+if (outArg < 0 || !process.argv[outArg + 1]) {
+  console.error('usage: node web/build.mjs --out <dir>');
+  process.exit(2);
+}
+const out = path.resolve(process.argv[outArg + 1]);
+
+const write = (rel, data) => {
+  const file = path.join(out, rel);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, data);
+};
+const copy = (from, rel) => {
+  const file = path.join(out, rel);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.copyFileSync(from, file);
+};
+
+export function expandIncludes(html, baseDir, seen = new Set()) {
+  return html.replace(/<!--\s*@include\s+([\w./-]+)\s*-->/g, (_, rel) => {
+    const file = path.join(baseDir, rel);
+    if (seen.has(file)) throw new Error(`include cycle at ${rel}`);
+    const inner = fs.readFileSync(file, 'utf8');
+    return expandIncludes(inner, baseDir, new Set([...seen, file])).replace(/\n$/, '');
+  });
+}
+
+// Only the Latin subset of each face the page asks for.
+const FONTS = {
+  cinzel: { family: 'Cinzel', weights: [400, 500, 600, 700] },
+  inter: { family: 'Inter', weights: [400, 500, 600, 700, 800] },
+  orbitron: { family: 'Orbitron', weights: [500, 700] },
+};
+
+function buildFonts() {
+  let css = '/* Cinzel, Inter and Orbitron from @fontsource, Latin subset. */\n';
+  for (const [pkg, { family, weights }] of Object.entries(FONTS)) {
+    for (const w of weights) {
+      const name = `${pkg}-latin-${w}-normal.woff2`;
+      copy(path.join(nodeModules, '@fontsource', pkg, 'files', name), `vendor/fonts/${name}`);
+      css += `@font-face{font-family:'${family}';font-style:normal;font-display:swap;font-weight:${w};` +
+        `src:url(fonts/${name}) format('woff2');` +
+        `unicode-range:U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+0304,U+0308,U+0329,U+2000-206F,U+20AC,U+2122,U+2191,U+2193,U+2212,U+2215,U+FEFF,U+FFFD}\n`;
+    }
+  }
+  write('vendor/fonts.css', css);
+}
+
+function buildFontAwesome() {
+  const fa = path.join(nodeModules, '@fortawesome', 'fontawesome-free');
+  copy(path.join(fa, 'css', 'all.min.css'), 'vendor/fontawesome/css/all.min.css');
+  for (const f of ['fa-solid-900.woff2', 'fa-regular-400.woff2', 'fa-brands-400.woff2']) {
+    copy(path.join(fa, 'webfonts', f), `vendor/fontawesome/webfonts/${f}`);
+  }
+}
+
+function buildTailwind() {
+  const input = path.join(out, '.tailwind-input.css');
+  fs.writeFileSync(input, '@tailwind base;\n@tailwind components;\n@tailwind utilities;\n');
+  execFileSync(path.join(nodeModules, '.bin', 'tailwindcss'), [
+    '-c', path.join(webDir, 'tailwind.config.cjs'), '-i', input,
+    '-o', path.join(out, 'vendor', 'tailwind.css'), '--minify',
+  ], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, BROWSERSLIST_IGNORE_OLD_DATA: '1' } });
+  fs.rmSync(input);
+}
+
+function buildStyles() {
+  const dir = path.join(webDir, 'styles');
+  const parts = fs.readdirSync(dir).filter((f) => f.endsWith('.css')).sort();
+  write('style.css', parts.map((f) => `/* ${f} */\n` + fs.readFileSync(path.join(dir, f), 'utf8')).join('\n'));
+}
+
+// Plain files copied as they are (the Atlas page and its add-on scripts, data documents).
+function copyStatic(fromRel, toRel = fromRel) {
+  const from = path.join(webDir, fromRel);
+  if (!fs.existsSync(from)) return;
+  for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
+    const src = path.join(from, entry.name);
+    if (entry.isDirectory()) copyStatic(path.join(fromRel, entry.name), path.join(toRel, entry.name));
+    else copy(src, path.join(toRel, entry.name));
+  }
+}
+
+async function main() {
+  fs.rmSync(out, { recursive: true, force: true });
+  fs.mkdirSync(out, { recursive: true });
+
+  write('index.html', expandIncludes(fs.readFileSync(path.join(webDir, 'index.html'), 'utf8'), webDir));
+  buildStyles();
+  await build({
+    entryPoints: [path.join(webDir, 'src', 'main.js')],
+    bundle: true,
+    format: 'iife',
+    target: ['chrome100', 'safari15'],
+    minify: true,
+    legalComments: 'none',
+    outfile: path.join(out, 'main.js'),
+    logLevel: 'warning',
+  });
+  copy(path.join(webDir, 'monster-data.js'), 'monster-data.js');
+  copyStatic('atlas');
+  copyStatic('images');
+  buildFonts();
+  buildFontAwesome();
+  buildTailwind();
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  main().catch((err) => {
+    console.error(err);
+    process.exit(1);
+  });
+}

@@ -1,0 +1,2 @@
+// The monster data set; filled in with the monster list.
+window.monsterData = window.monsterData || [];
