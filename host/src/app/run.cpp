@@ -1,0 +1,54 @@
+// Start-up. (Desktop mode arrives with the shell.)
+#include "app/run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+#include "app/content.hpp"
+#include "app/settings.hpp"
+#include "serve/http_server.hpp"
+
+namespace orrim::app {
+
+namespace {
+Settings effective_settings(const CommandLine& cl) {
+  std::vector<std::string> warnings;
+  Settings s = apply_settings_file(default_settings(), settings_file_path(), warnings);
+  for (const auto& w : warnings) std::cerr << "orrim-tools: " << w << '\n';
+  if (cl.stats_server) s.stats_server = *cl.stats_server;
+  if (cl.download_server) s.download_server = *cl.download_server;
+  return s;
+}
+}  // namespace
+
+void run(int argc, char** argv) {
+  CommandLine cl = parse_command_line(std::vector<std::string>(argv, argv + argc));
+  switch (cl.mode) {
+    case CommandLine::Mode::help:
+      std::cout << usage_text();
+      std::exit(0);
+    case CommandLine::Mode::version:
+      std::cout << "Orrim Tools 0.3.0\n";
+      std::exit(0);
+    case CommandLine::Mode::error:
+      std::cerr << "orrim-tools: " << cl.error << "\n\n" << usage_text();
+      std::exit(2);
+    case CommandLine::Mode::serve: {
+      const Settings settings = effective_settings(cl);
+      const store::Store& store = store::Store::embedded();
+      std::exit(serve::serve_forever(
+          [&](std::string_view url, std::string_view origin) { return answer(store, settings, url, origin); },
+          cl.port));
+    }
+    case CommandLine::Mode::desktop:
+      break;
+  }
+  std::cerr << "error while running Orrim Tools: the desktop shell is not built yet\n";
+  std::exit(101);
+}
+
+}  // namespace orrim::app
