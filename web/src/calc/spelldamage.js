@@ -1,0 +1,99 @@
+// Spell damage: expected damage of one hit, stored as one object under one key.
+import { readNumber, byId, roundHalfUp, blockSubmit } from './common.js';
+import { saveToLS, readLS } from '../storage.js';
+
+const KEY = 'spellDamageCalculator';
+export const ACUITY_MIN = 60;
+export const ACUITY_MAX = 350;
+
+const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
+
+export function clampAcuity(value) {
+  return clamp(Number.isFinite(value) ? value : ACUITY_MIN, ACUITY_MIN, ACUITY_MAX);
+}
+
+// Damage from the raw field values: delve (listed damage), acuity, skill bonus,
+// Mastery of Magery percent, resist percent. Returns the numbers as used and the
+// rounded damage.
+export function computeSpellDamage(delve, acuity, skillBonus, mom, resist) {
+  const used = {
+    delve: Math.max(0, delve),
+    acuity: clampAcuity(acuity),
+    skillBonus,
+    mom,
+    resist,
+  };
+  const damage = used.delve * (1 + used.acuity * 0.005) * (1 + skillBonus * 0.005)
+    * (1 + mom / 100) * (1 - resist / 100);
+  return { used, damage: roundHalfUp(damage) };
+}
+
+// Field values a stored object puts back: only finite numbers count, each pulled
+// into its slider's range (the listed damage is taken as it was stored).
+export function restoredSpellDamage(saved) {
+  if (saved === null || typeof saved !== 'object') return {};
+  const out = {};
+  const take = (name, fn) => {
+    const v = saved[name];
+    if (typeof v === 'number' && Number.isFinite(v)) out[name] = fn(v);
+  };
+  take('delve', (v) => v);
+  take('acuity', (v) => clamp(v, ACUITY_MIN, ACUITY_MAX));
+  take('skillBonus', (v) => clamp(v, 0, 11));
+  take('mom', (v) => clamp(v, 0, 18));
+  take('resist', (v) => clamp(v, -25, 75));
+  return out;
+}
+
+export function momRank(percent) {
+  return roundHalfUp(percent / 2);
+}
+
+export function initSpellDamage() {
+  const delve = byId('spellDamageDelve');
+  const acuity = byId('spellDamageAcuity');
+  const skill = byId('spellDamageSkillBonus');
+  const mom = byId('spellDamageMoM');
+  const resist = byId('spellDamageResist');
+  if (!delve || !acuity || !skill || !mom || !resist) return;
+  const fields = { delve, acuity, skillBonus: skill, mom, resist };
+
+  const restored = restoredSpellDamage(readLS(KEY));
+  for (const [name, value] of Object.entries(restored)) fields[name].value = String(value);
+
+  const setText = (id, text) => {
+    const el = byId(id);
+    if (el) el.textContent = text;
+  };
+  const updateSliderLabels = () => {
+    setText('spellDamageSkillBonusValue', skill.value);
+    setText('spellDamageMoMValue', `${mom.value}%`);
+    setText('spellDamageMoMRank', String(momRank(readNumber(mom))));
+    setText('spellDamageResistValue', `${resist.value}%`);
+  };
+  const calculate = () => {
+    const { used, damage } = computeSpellDamage(
+      readNumber(delve), readNumber(acuity), readNumber(skill), readNumber(mom), readNumber(resist),
+    );
+    setText('spellDamageFinalResult', String(damage));
+    saveToLS(KEY, used);
+  };
+  const clampAcuityField = () => {
+    acuity.value = String(clampAcuity(acuity.value === '' ? NaN : Number(acuity.value)));
+    calculate();
+  };
+
+  for (const range of [skill, mom, resist]) {
+    range.addEventListener('input', () => {
+      updateSliderLabels();
+      calculate();
+    });
+  }
+  delve.addEventListener('input', calculate);
+  acuity.addEventListener('input', calculate);
+  acuity.addEventListener('change', clampAcuityField);
+  acuity.addEventListener('blur', clampAcuityField);
+  blockSubmit(delve);
+  updateSliderLabels();
+  calculate();
+}
