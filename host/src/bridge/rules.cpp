@@ -1,0 +1,279 @@
+#include "bridge/rules.hpp"
+
+#include <array>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace orrim::bridge {
+
+namespace {
+
+using nlohmann::json;
+
+struct CommandInfo {
+  std::string_view name;
+  Command command;
+  bool needs_target;  // acts on a window named by the "label" field
+};
+
+// Everything the permission set grants. A command the shell knows but that is
+// missing here is refused as "not allowed".
+constexpr std::array kAllowed = {
+    CommandInfo{"window.close", Command::close, true},
+    CommandInfo{"window.minimize", Command::minimize, true},
+    CommandInfo{"window.show", Command::show, true},
+    CommandInfo{"window.set_focus", Command::set_focus, true},
+    CommandInfo{"window.start_dragging", Command::start_dragging, true},
+    CommandInfo{"window.set_always_on_top", Command::set_always_on_top, true},
+    CommandInfo{"window.set_position", Command::set_position, true},
+    CommandInfo{"window.set_size", Command::set_size, true},
+    CommandInfo{"window.toggle_maximize", Command::toggle_maximize, true},
+    CommandInfo{"webview.create_window", Command::create_window, false},
+    CommandInfo{"window.list", Command::list_windows, false},
+    CommandInfo{"window.inner_size", Command::inner_size, true},
+    CommandInfo{"window.outer_position", Command::outer_position, true},
+    CommandInfo{"window.is_visible", Command::is_visible, true},
+    CommandInfo{"window.is_focused", Command::is_focused, true},
+    CommandInfo{"window.is_minimized", Command::is_minimized, true},
+    CommandInfo{"window.is_maximized", Command::is_maximized, true},
+    CommandInfo{"window.title", Command::title, true},
+    CommandInfo{"app.version", Command::app_version, false},
+    CommandInfo{"app.name", Command::app_name, false},
+    CommandInfo{"app.identifier", Command::app_identifier, false},
+};
+
+// Operations the shell could carry out but that no window is granted.
+constexpr std::array<std::string_view, 16> kKnownNotAllowed = {
+    "window.set_title",       "window.set_decorations", "window.set_fullscreen", "window.set_resizable",
+    "window.set_min_size",    "window.set_max_size",    "window.set_icon",       "window.hide",
+    "window.maximize",        "window.unmaximize",      "window.center",         "window.set_skip_taskbar",
+    "window.set_always_on_bottom", "window.set_content_protected", "webview.navigate", "webview.set_zoom",
+};
+
+constexpr std::size_t kMaxCommandLength = 64;
+constexpr std::size_t kMaxUrlLength = 2048;
+constexpr int kMaxWindowExtent = 32768;
+
+Checked reject(std::string why) { return Checked{std::nullopt, std::move(why)}; }
+
+bool has_control_or_space(std::string_view s) {
+  for (unsigned char c : s)
+    if (c <= 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+// Reads an optional field of `obj` into `out`; false with `error` set on a wrong type.
+bool take_string(const json& obj, const char* key, std::optional<std::string>& out, std::size_t max,
+                 std::string& error) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return true;
+  if (!it->is_string()) {
+    error = std::string("\"") + key + "\" must be a string";
+    return false;
+  }
+  const auto& s = it->get_ref<const std::string&>();
+  if (s.size() > max) {
+    error = std::string("\"") + key + "\" is too long (at most " + std::to_string(max) + " characters)";
+    return false;
+  }
+  out = s;
+  return true;
+}
+
+bool take_bool(const json& obj, const char* key, std::optional<bool>& out, std::string& error) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return true;
+  if (!it->is_boolean()) {
+    error = std::string("\"") + key + "\" must be true or false";
+    return false;
+  }
+  out = it->get<bool>();
+  return true;
+}
+
+bool take_int(const json& obj, const char* key, std::optional<int>& out, int lo, int hi, std::string& error) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return true;
+  if (!it->is_number()) {
+    error = std::string("\"") + key + "\" must be a number";
+    return false;
+  }
+  double v = it->get<double>();
+  if (!std::isfinite(v) || v < lo || v > hi) {
+    error = std::string("\"") + key + "\" must be between " + std::to_string(lo) + " and " + std::to_string(hi);
+    return false;
+  }
+  out = static_cast<int>(std::lround(v));
+  return true;
+}
+
+bool require_int(const json& obj, const char* key, int& out, int lo, int hi, std::string& error) {
+  std::optional<int> v;
+  if (!take_int(obj, key, v, lo, hi, error)) return false;
+  if (!v) {
+    error = std::string("missing \"") + key + "\"";
+    return false;
+  }
+  out = *v;
+  return true;
+}
+
+bool parse_options(const json& obj, WindowOptions& o, std::string& error) {
+  std::optional<std::string> url;
+  if (!take_string(obj, "url", url, kMaxUrlLength, error)) return false;
+  auto resolved = resolve_content_url(url.value_or("index.html"));
+  if (!resolved) {
+    error = "\"url\" must be a document of the app (a relative path or " + std::string(kContentOrigin) + "/...)";
+    return false;
+  }
+  o.url = *resolved;
+  return take_string(obj, "title", o.title, kMaxStringLength, error) &&
+         take_int(obj, "width", o.width, 1, kMaxWindowExtent, error) &&
+         take_int(obj, "height", o.height, 1, kMaxWindowExtent, error) &&
+         take_int(obj, "minWidth", o.min_width, 0, kMaxWindowExtent, error) &&
+         take_int(obj, "minHeight", o.min_height, 0, kMaxWindowExtent, error) &&
+         take_bool(obj, "resizable", o.resizable, error) && take_bool(obj, "decorations", o.decorations, error) &&
+         take_bool(obj, "shadow", o.shadow, error) && take_bool(obj, "transparent", o.transparent, error) &&
+         take_bool(obj, "center", o.center, error) && take_bool(obj, "focus", o.focus, error);
+}
+
+}  // namespace
+
+bool label_has_permissions(std::string_view label) {
+  return label == "main" || label == "atlas" || (label.starts_with("widget-") && is_valid_label(label));
+}
+
+bool is_valid_label(std::string_view label) {
+  if (label.empty() || label.size() > kMaxLabelLength) return false;
+  for (unsigned char c : label) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_' || c == '/' || c == ':';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool is_content_origin(std::string_view uri) {
+  if (!uri.starts_with(kContentOrigin)) return false;
+  std::string_view rest = uri.substr(kContentOrigin.size());
+  // "orrim://app.evil/", "orrim://app:1/" and "orrim://app@x/" are other origins.
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::optional<std::string> resolve_content_url(std::string_view url) {
+  if (url.size() > kMaxUrlLength || has_control_or_space(url)) return std::nullopt;
+  if (is_content_origin(url)) {
+    std::string_view rest = url.substr(kContentOrigin.size());
+    return std::string(kContentOrigin) + (rest.starts_with('/') ? "" : "/") + std::string(rest);
+  }
+  // A scheme ("https:", "javascript:", "data:") makes it absolute, and so does
+  // a leading "//" or "\": none of those may become an app window.
+  std::size_t colon = url.find(':');
+  std::size_t end_of_path_start = url.find_first_of("/?#");
+  if (colon != std::string_view::npos && (end_of_path_start == std::string_view::npos || colon < end_of_path_start))
+    return std::nullopt;
+  if (url.starts_with("//") || url.find('\\') != std::string_view::npos) return std::nullopt;
+  while (url.starts_with('/')) url.remove_prefix(1);
+  return std::string(kContentOrigin) + "/" + std::string(url);
+}
+
+std::string_view command_name(Command c) {
+  for (const auto& info : kAllowed)
+    if (info.command == c) return info.name;
+  return {};
+}
+
+Checked check_call(const Caller& caller, const json& message) {
+  if (!message.is_object()) return reject("bridge call must be an object");
+  auto cmd_it = message.find("cmd");
+  if (cmd_it == message.end()) return reject("bridge call has no \"cmd\"");
+  if (!cmd_it->is_string()) return reject("\"cmd\" must be a string");
+  const std::string& name = cmd_it->get_ref<const std::string&>();
+  if (name.empty() || name.size() > kMaxCommandLength || has_control_or_space(name))
+    return reject("\"cmd\" is not a command name");
+
+  const CommandInfo* info = nullptr;
+  for (const auto& i : kAllowed)
+    if (i.name == name) info = &i;
+  if (!info) {
+    for (auto known : kKnownNotAllowed)
+      if (known == name) return reject(name + " not allowed");
+    return reject("command " + name + " not found");
+  }
+
+  // The host decides on its own facts: the window the web view belongs to and
+  // the document it shows, never on anything the page says about itself.
+  if (!label_has_permissions(caller.label))
+    return reject(name + " not allowed: window \"" + std::string(caller.label.substr(0, kMaxLabelLength)) +
+                  "\" has no bridge permissions");
+  if (!is_content_origin(caller.document_uri))
+    return reject(name + " not allowed: the calling document is not of the app");
+
+  Call call;
+  call.command = info->command;
+  call.name = name;
+  std::string error;
+
+  if (info->needs_target) {
+    std::optional<std::string> target;
+    if (!take_string(message, "label", target, kMaxLabelLength, error)) return reject(name + ": " + error);
+    if (!target) return reject(name + ": missing \"label\"");
+    if (!is_valid_label(*target)) return reject(name + ": \"label\" is not a window label");
+    call.target = *target;
+  }
+
+  json no_args = json::object();
+  const json* args = &no_args;
+  if (auto it = message.find("args"); it != message.end() && !it->is_null()) {
+    if (!it->is_object()) return reject(name + ": \"args\" must be an object");
+    args = &*it;
+  }
+
+  switch (call.command) {
+    case Command::create_window: {
+      std::optional<std::string> label;
+      if (!take_string(*args, "label", label, kMaxLabelLength, error)) return reject(name + ": " + error);
+      if (!label) return reject(name + ": missing \"label\"");
+      if (!is_valid_label(*label))
+        return reject(name + ": window labels may only hold letters, digits and - _ / :");
+      call.new_label = *label;
+      json no_options = json::object();
+      const json* options = &no_options;
+      if (auto it = args->find("options"); it != args->end() && !it->is_null()) {
+        if (!it->is_object()) return reject(name + ": \"options\" must be an object");
+        options = &*it;
+      }
+      if (!parse_options(*options, call.options, error)) return reject(name + ": " + error);
+      break;
+    }
+    case Command::set_position:
+      if (!require_int(*args, "x", call.x, -kMaxWindowExtent, kMaxWindowExtent, error) ||
+          !require_int(*args, "y", call.y, -kMaxWindowExtent, kMaxWindowExtent, error))
+        return reject(name + ": " + error);
+      break;
+    case Command::set_size:
+      if (!require_int(*args, "width", call.x, 1, kMaxWindowExtent, error) ||
+          !require_int(*args, "height", call.y, 1, kMaxWindowExtent, error))
+        return reject(name + ": " + error);
+      break;
+    case Command::set_always_on_top: {
+      std::optional<bool> on;
+      if (!take_bool(*args, "alwaysOnTop", on, error)) return reject(name + ": " + error);
+      if (!on) return reject(name + ": missing \"alwaysOnTop\"");
+      call.flag = *on;
+      break;
+    }
+    default:
+      break;
+  }
+  return Checked{std::move(call), {}};
+}
+
+Checked check_call_text(const Caller& caller, std::string_view json_text) {
+  if (json_text.size() > 64 * 1024) return reject("bridge call is too large");
+  json message = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded()) return reject("bridge call is not valid JSON");
+  return check_call(caller, message);
+}
+
+}  // namespace orrim::bridge

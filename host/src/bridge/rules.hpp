@@ -1,0 +1,101 @@
+#pragma once
+// The bridge's permission set and call checking. Pure C++: the shell hands every
+// message a page posts to `check_call` and carries out only what comes back as a
+// `Call`; anything else goes back to the page as the rejection text.
+
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orrim::bridge {
+
+// The private origin every document of the app windows comes from.
+inline constexpr std::string_view kScheme = "orrim";
+inline constexpr std::string_view kContentOrigin = "orrim://app";
+
+// Longest string the bridge accepts in any field; a page never needs more.
+inline constexpr std::size_t kMaxStringLength = 4096;
+inline constexpr std::size_t kMaxLabelLength = 128;
+
+enum class Command {
+  // window operations
+  close,
+  minimize,
+  show,
+  set_focus,
+  start_dragging,
+  set_always_on_top,
+  set_position,
+  set_size,
+  toggle_maximize,
+  // web views
+  create_window,
+  // read-only queries
+  list_windows,
+  inner_size,
+  outer_position,
+  is_visible,
+  is_focused,
+  is_minimized,
+  is_maximized,
+  title,
+  app_version,
+  app_name,
+  app_identifier,
+};
+
+// Settings of a window the page asks to create. Missing options keep the
+// shell's defaults.
+struct WindowOptions {
+  std::string url;  // absolute, of the content origin
+  std::optional<std::string> title;
+  std::optional<int> width, height, min_width, min_height;
+  std::optional<bool> resizable, decorations, shadow, transparent, center, focus;
+};
+
+struct Call {
+  Command command{};
+  std::string name;    // as the page sent it, "window.minimize"
+  std::string target;  // label of the window the operation acts on
+  // create_window: the new window's label and settings
+  std::string new_label;
+  WindowOptions options;
+  // set_position / set_size
+  int x = 0, y = 0;
+  // set_always_on_top
+  bool flag = false;
+};
+
+struct Checked {
+  std::optional<Call> call;  // set when the call may run
+  std::string error;         // otherwise: the text the page's promise is rejected with
+};
+
+// Who is calling: the label of the calling web view's window and the address of
+// the document it currently shows.
+struct Caller {
+  std::string_view label;
+  std::string_view document_uri;
+};
+
+// "main", "atlas" and "widget-*" carry the permission set; any other label none.
+bool label_has_permissions(std::string_view label);
+// Labels a window may be created under: letters, digits, '-', '_', '/', ':'.
+bool is_valid_label(std::string_view label);
+// True when `uri` is a document of the content origin (scheme and host match).
+bool is_content_origin(std::string_view uri);
+// Resolves a window's url option against the content origin. Relative paths and
+// absolute content-origin URLs are accepted; anything else gives nullopt.
+std::optional<std::string> resolve_content_url(std::string_view url);
+
+// The command name the page uses for a command ("window.minimize").
+std::string_view command_name(Command c);
+
+// Checks one message a page posted: its shape, the command, the caller's right
+// to it and the arguments.
+Checked check_call(const Caller& caller, const nlohmann::json& message);
+// Same, from the message's JSON text (malformed text is rejected, never thrown).
+Checked check_call_text(const Caller& caller, std::string_view json_text);
+
+}  // namespace orrim::bridge

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "bridge/rules.hpp"
+#include "bridge/script.hpp"
+
+namespace orrim::bridge {
+namespace {
+
+using nlohmann::json;
+
+const Caller kMain{"main", "orrim://app/index.html"};
+
+TEST(BridgeLabels, OnlyMainAtlasAndWidgetsCarryPermissions) {
+  struct Case {
+    const char* label;
+    bool granted;
+  } cases[] = {
+      {"main", true},          {"atlas", true},         {"widget-evade-chance", true}, {"widget-offhand", true},
+      {"widget-", true},       {"Main", false},         {"mainx", false},              {"atlas2", false},
+      {"widgetoffhand", false}, {"widget_x", false},    {"", false},                   {"widget-a b", false},
+      {"xwidget-a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(label_has_permissions(c.label), c.granted) << c.label;
+  EXPECT_FALSE(label_has_permissions("widget-" + std::string(200, 'a')));
+}
+
+TEST(BridgeOrigin, ContentOriginIsMatchedExactly) {
+  EXPECT_TRUE(is_content_origin("orrim://app/index.html"));
+  EXPECT_TRUE(is_content_origin("orrim://app/atlas/index.html?vemmo=1"));
+  EXPECT_TRUE(is_content_origin("orrim://app"));
+  EXPECT_FALSE(is_content_origin("orrim://app.evil.com/index.html"));
+  EXPECT_FALSE(is_content_origin("orrim://app:8080/"));
+  EXPECT_FALSE(is_content_origin("orrim://app@evil/"));
+  EXPECT_FALSE(is_content_origin("https://app/index.html"));
+  EXPECT_FALSE(is_content_origin("about:blank"));
+  EXPECT_FALSE(is_content_origin(""));
+}
+
+TEST(BridgeOrigin, WindowUrlsResolveAgainstTheContentOriginOnly) {
+  struct Case {
+    const char* url;
+    const char* resolved;  // nullptr: refused
+  } cases[] = {
+      {"index.html?widget=evade&vemmoWidget=1#evade", "orrim://app/index.html?widget=evade&vemmoWidget=1#evade"},
+      {"atlas/index.html?vemmo=1", "orrim://app/atlas/index.html?vemmo=1"},
+      {"/atlas/index.html", "orrim://app/atlas/index.html"},
+      {"orrim://app/index.html", "orrim://app/index.html"},
+      {"orrim://app", "orrim://app/"},
+      {"", "orrim://app/"},
+      {"index.html?next=http://x", "orrim://app/index.html?next=http://x"},
+      {"https://evil.example/", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"data:text/html,hi", nullptr},
+      {"//evil.example/x", nullptr},
+      {"\\\\evil.example\\x", nullptr},
+      {"orrim://app.evil/x", nullptr},
+      {"index .html", nullptr},
+      {"index.html\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = resolve_content_url(c.url);
+    if (c.resolved) {
+      ASSERT_TRUE(r) << c.url;
+      EXPECT_EQ(*r, c.resolved);
+    } else {
+      EXPECT_FALSE(r) << c.url << " → " << r.value_or("");
+    }
+  }
+  EXPECT_FALSE(resolve_content_url(std::string(5000, 'a')));
+}
+
+TEST(BridgeCall, PermittedWindowOperationsPass) {
+  for (const char* label : {"main", "atlas", "widget-evade-chance"}) {
+    for (const char* cmd : {"window.close", "window.minimize", "window.show", "window.set_focus",
+                            "window.start_dragging", "window.toggle_maximize", "window.is_visible"}) {
+      Checked r = check_call({label, "orrim://app/index.html#home"}, json{{"cmd", cmd}, {"label", "main"}});
+      ASSERT_TRUE(r.call) << label << " " << cmd << ": " << r.error;
+      EXPECT_EQ(r.call->name, cmd);
+      EXPECT_EQ(r.call->target, "main");
+    }
+  }
+  Checked list = check_call(kMain, json{{"cmd", "window.list"}});
+  ASSERT_TRUE(list.call) << list.error;
+  EXPECT_EQ(list.call->command, Command::list_windows);
+}
+
+TEST(BridgeCall, RejectionTextsNameTheOperation) {
+  // Outside the allowed table.
+  EXPECT_EQ(check_call(kMain, json{{"cmd", "window.set_title"}, {"label", "main"}}).error,
+            "window.set_title not allowed");
+  // Unknown command.
+  Checked unknown = check_call(kMain, json{{"cmd", "window.explode"}, {"label", "main"}});
+  EXPECT_FALSE(unknown.call);
+  EXPECT_TRUE(unknown.error.ends_with("not found")) << unknown.error;
+  EXPECT_NE(unknown.error.find("window.explode"), std::string::npos);
+  // A window outside the permission set gets nothing, not even queries.
+  for (const char* cmd : {"window.minimize", "window.list", "webview.create_window", "app.version"}) {
+    Checked r = check_call({"other", "orrim://app/index.html"}, json{{"cmd", cmd}, {"label", "other"}});
+    EXPECT_FALSE(r.call) << cmd;
+    EXPECT_TRUE(r.error.starts_with(std::string(cmd) + " not allowed")) << r.error;
+  }
+  // A permitted label showing a document of another origin gets nothing either.
+  for (const char* uri : {"https://evil.example/", "about:blank", "orrim://app.evil/index.html", ""}) {
+    Checked r = check_call({"main", uri}, json{{"cmd", "window.close"}, {"label", "main"}});
+    EXPECT_FALSE(r.call) << uri;
+    EXPECT_TRUE(r.error.starts_with("window.close not allowed")) << r.error;
+  }
+}
+
+TEST(BridgeCall, MalformedCallsAreRejectedWithAReason) {
+  struct Case {
+    json message;
+    const char* error_part;
+  } cases[] = {
+      {json::array({"window.close"}), "must be an object"},
+      {json("window.close"), "must be an object"},
+      {json(nullptr), "must be an object"},
+      {json::object(), "no \"cmd\""},
+      {json{{"cmd", 5}}, "\"cmd\" must be a string"},
+      {json{{"cmd", std::string(100000, 'x')}}, "not a command name"},
+      {json{{"cmd", "window.close"}}, "missing \"label\""},
+      {json{{"cmd", "window.close"}, {"label", 7}}, "\"label\" must be a string"},
+      {json{{"cmd", "window.close"}, {"label", std::string(5000, 'm')}}, "too long"},
+      {json{{"cmd", "window.close"}, {"label", "ma in"}}, "not a window label"},
+      {json{{"cmd", "window.set_size"}, {"label", "main"}, {"args", {{"width", 800}}}}, "missing \"height\""},
+      {json{{"cmd", "window.set_size"}, {"label", "main"}, {"args", {{"width", "800"}, {"height", 600}}}},
+       "\"width\" must be a number"},
+      {json{{"cmd", "window.set_size"}, {"label", "main"}, {"args", {{"width", 1e300}, {"height", 600}}}},
+       "\"width\" must be between"},
+      {json{{"cmd", "window.set_position"}, {"label", "main"}, {"args", json::array()}}, "\"args\" must be an object"},
+      {json{{"cmd", "window.set_always_on_top"}, {"label", "main"}, {"args", {{"alwaysOnTop", 1}}}},
+       "must be true or false"},
+      {json{{"cmd", "webview.create_window"}, {"args", {{"options", {{"url", "a.html"}}}}}}, "missing \"label\""},
+      {json{{"cmd", "webview.create_window"}, {"args", {{"label", "x y"}}}}, "window labels may only hold"},
+      {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", "big"}}}},
+       "\"options\" must be an object"},
+      {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", {{"url", "https://x.y/"}}}}}},
+       "\"url\" must be a document of the app"},
+      {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", {{"width", -5}}}}}},
+       "\"width\" must be between"},
+      {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", {{"resizable", "yes"}}}}}},
+       "\"resizable\" must be true or false"},
+      {json{{"cmd", "webview.create_window"},
+            {"args", {{"label", "atlas"}, {"options", {{"title", std::string(10000, 't')}}}}}},
+       "\"title\" is too long"},
+  };
+  for (const auto& c : cases) {
+    Checked r = check_call(kMain, c.message);
+    EXPECT_FALSE(r.call) << c.message.dump().substr(0, 200);
+    EXPECT_NE(r.error.find(c.error_part), std::string::npos)
+        << c.message.dump().substr(0, 200) << " gave: " << r.error.substr(0, 200);
+    EXPECT_LT(r.error.size(), 400u) << "a rejection must not echo huge input";
+  }
+}
+
+TEST(BridgeCall, MalformedTextNeverThrows) {
+  for (const char* text : {"", "{", "nul", "{\"cmd\":", "[1,2", "\"\\ud800\"", "{\"cmd\":\"window.list\"} x"}) {
+    Checked r;
+    ASSERT_NO_THROW(r = check_call_text(kMain, text)) << text;
+    EXPECT_FALSE(r.call) << text;
+    EXPECT_FALSE(r.error.empty());
+  }
+  EXPECT_FALSE(check_call_text(kMain, std::string(1 << 20, ' ')).call);
+  EXPECT_TRUE(check_call_text(kMain, R"({"cmd":"window.list"})").call);
+}
+
+TEST(BridgeCall, CreateWindowCarriesEveryOption) {
+  json msg = {{"cmd", "webview.create_window"},
+              {"args",
+               {{"label", "widget-evade-chance"},
+                {"options",
+                 {{"url", "index.html?widget=evade&vemmoWidget=1#evade"},
+                  {"title", "Evade Chance Widget"},
+                  {"width", 500},
+                  {"height", 720},
+                  {"minWidth", 360},
+                  {"minHeight", 260},
+                  {"resizable", true},
+                  {"decorations", false},
+                  {"shadow", false},
+                  {"transparent", true},
+                  {"center", true},
+                  {"focus", true},
+                  {"someFutureOption", 1}}}}}};
+  Checked r = check_call({"widget-offhand", "orrim://app/index.html?widget=offhand"}, msg);
+  ASSERT_TRUE(r.call) << r.error;
+  const Call& c = *r.call;
+  EXPECT_EQ(c.command, Command::create_window);
+  EXPECT_EQ(c.new_label, "widget-evade-chance");
+  const WindowOptions& o = c.options;
+  EXPECT_EQ(o.url, "orrim://app/index.html?widget=evade&vemmoWidget=1#evade");
+  EXPECT_EQ(o.title, "Evade Chance Widget");
+  EXPECT_EQ(o.width, 500);
+  EXPECT_EQ(o.height, 720);
+  EXPECT_EQ(o.min_width, 360);
+  EXPECT_EQ(o.min_height, 260);
+  EXPECT_EQ(o.resizable, true);
+  EXPECT_EQ(o.decorations, false);
+  EXPECT_EQ(o.shadow, false);
+  EXPECT_EQ(o.transparent, true);
+  EXPECT_EQ(o.center, true);
+  EXPECT_EQ(o.focus, true);
+
+  // Options left out stay unset so the shell's defaults apply.
+  Checked bare = check_call(kMain, json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}}}});
+  ASSERT_TRUE(bare.call) << bare.error;
+  EXPECT_EQ(bare.call->options.url, "orrim://app/index.html");
+  EXPECT_FALSE(bare.call->options.title);
+  EXPECT_FALSE(bare.call->options.decorations);
+  EXPECT_FALSE(bare.call->options.width);
+}
+
+TEST(BridgeScript, BakesInTheLabelAsAStringLiteral) {
+  std::string s = bridge_script("widget-evade-chance");
+  EXPECT_NE(s.find("var SELF = \"widget-evade-chance\";"), std::string::npos);
+  EXPECT_EQ(s.find("__LABEL__"), std::string::npos);
+  // Whatever the label, it cannot end the string literal.
+  std::string odd = bridge_script("a\"; alert(1); \"");
+  EXPECT_NE(odd.find(R"(var SELF = "a\"; alert(1); \"";)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orrim::bridge
