@@ -26,6 +26,7 @@ struct Table {
   std::span<const Entry> slots;                          // one per key, indexed by the hash
   std::span<const std::uint32_t> displacements;          // two per bucket: d1, d2
   std::span<const unsigned char> blob;                   // compressed bytes
+  std::uint64_t seed = 0;                                // key_hash seed the packer settled on
 };
 
 struct Response {

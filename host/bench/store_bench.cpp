@@ -1,0 +1,122 @@
+// Content store figures: exact-key look-up per key, serve() of a small page, and serve()
+// of the largest document next to plain Brotli decoding of the same bytes.
+#include <benchmark/benchmark.h>
+#include <brotli/decode.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/store.hpp"
+
+namespace {
+
+using orrim::store::Entry;
+using orrim::store::Store;
+
+const Store& store() { return Store::embedded(); }
+
+const Entry& largest() {
+  static const Entry* e = [] {
+    const Entry* best = nullptr;
+    for (const Entry& x : store().table().slots)
+      if (!best || x.original_size > best->original_size) best = &x;
+    return best;
+  }();
+  return *e;
+}
+
+void BM_Lookup(benchmark::State& state) {
+  std::vector<std::string> keys;
+  for (const Entry& e : store().table().slots) keys.emplace_back(e.key);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store().find(keys[i]));
+    if (++i == keys.size()) i = 0;
+  }
+  state.SetLabel(std::to_string(keys.size()) + " keys");
+}
+BENCHMARK(BM_Lookup);
+
+void BM_LookupMiss(benchmark::State& state) {
+  const std::string key = "/images/not-in-the-store.png";
+  for (auto _ : state) benchmark::DoNotOptimize(store().find(key));
+}
+BENCHMARK(BM_LookupMiss);
+
+void BM_ServeSmallPage(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(store().serve("/atlas/index.html?vemmo=1", "orrim://app"));
+}
+BENCHMARK(BM_ServeSmallPage);
+
+void BM_ServeLargest(benchmark::State& state) {
+  const std::string url = std::string(largest().key);
+  for (auto _ : state) benchmark::DoNotOptimize(store().serve(url, "orrim://app"));
+  state.SetLabel(url + " (" + std::to_string(largest().original_size) + " bytes)");
+  state.SetBytesProcessed(int64_t(state.iterations()) * largest().original_size);
+}
+BENCHMARK(BM_ServeLargest)->Unit(benchmark::kMicrosecond);
+
+// The floor serve() is held to: one allocation of the original size and one decode.
+void BM_RawDecodeLargest(benchmark::State& state) {
+  const Entry& e = largest();
+  const unsigned char* in = store().table().blob.data() + e.offset;
+  for (auto _ : state) {
+    std::unique_ptr<unsigned char[]> out(new unsigned char[e.original_size]);
+    std::size_t n = e.original_size;
+    if (BrotliDecoderDecompress(e.size, in, &n, out.get()) != BROTLI_DECODER_RESULT_SUCCESS)
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(out.get());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * e.original_size);
+}
+BENCHMARK(BM_RawDecodeLargest)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration (ns) so the summary can set them side by side.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        ns[r.benchmark_name()] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+ private:
+  static double multiplier(benchmark::TimeUnit u) {
+    switch (u) {
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Recorder rec;
+  benchmark::RunSpecifiedBenchmarks(&rec);
+  benchmark::Shutdown();
+
+  std::printf("\nstore: %zu documents, %zu compressed bytes\n", store().size(), store().table().blob.size());
+  if (rec.ns.count("BM_Lookup"))
+    std::printf("look-up per key:          %8.1f ns   (target < 100 ns)\n", rec.ns["BM_Lookup"]);
+  if (rec.ns.count("BM_ServeSmallPage"))
+    std::printf("serve() small page:       %8.1f us\n", rec.ns["BM_ServeSmallPage"] / 1e3);
+  if (rec.ns.count("BM_ServeLargest") && rec.ns.count("BM_RawDecodeLargest")) {
+    const double serve = rec.ns["BM_ServeLargest"], raw = rec.ns["BM_RawDecodeLargest"];
+    std::printf("serve() largest document: %8.1f us, raw Brotli decode %8.1f us, ratio %.3f (target <= 1.2)\n",
+                serve / 1e3, raw / 1e3, serve / raw);
+  }
+  return 0;
+}
