@@ -24,7 +24,7 @@ TEST(Settings, MalformedFileKeepsDefaultsWithAMessage) {
       {"{not json", true},
       {"[1,2]", true},
       {R"({"statsServer": 42})", true},
-      {R"({"statsServer": "javascript:alert(1)"})", true},
+      {R"x({"statsServer": "javascript:alert(1)"})x", true},
       {R"({"statsServer": "file:///etc/passwd"})", true},
       {R"({"statsServer": "http://x\"onload=1"})", true},
   };
