@@ -1,0 +1,249 @@
+// Desktop window integration: only active when the host's script bridge is present.
+// Frameless main-window controls and drag, calculator widget windows, the Atlas window.
+
+export const WIDGET_SIZES = {
+  castspeed: [480, 690],
+  spelldamage: [500, 820],
+  weaponspeed: [500, 760],
+  evade: [500, 720],
+  offhand: [470, 570],
+  bowspeed: [500, 760],
+};
+const DEFAULT_WIDGET_SIZE = [500, 720];
+
+export function widgetLabel(route) {
+  return route === 'evade' ? 'widget-evade-chance' : 'widget-' + route;
+}
+
+export function widgetUrl(route) {
+  return 'index.html?widget=' + encodeURIComponent(route) + '&vemmoWidget=1#' + route;
+}
+
+export function widgetOptions(route, title) {
+  const [width, height] = WIDGET_SIZES[route] || DEFAULT_WIDGET_SIZE;
+  return {
+    url: widgetUrl(route),
+    title,
+    width,
+    height,
+    minWidth: 360,
+    minHeight: 260,
+    resizable: true,
+    decorations: false,
+    shadow: false,
+    transparent: true,
+    center: true,
+    focus: true,
+  };
+}
+
+export const ATLAS_LABEL = 'atlas';
+export const ATLAS_OPTIONS = Object.freeze({
+  url: 'atlas/index.html?vemmo=1',
+  title: 'Veyra Atlas',
+  width: 1450,
+  height: 900,
+  minWidth: 900,
+  minHeight: 650,
+  resizable: true,
+  decorations: false,
+  shadow: true,
+  center: true,
+  focus: true,
+});
+
+const NO_DRAG = 'input,select,textarea,button,a,label,[role="button"],.slider,.help-icon';
+const MAIN_NO_DRAG = NO_DRAG + ',.vemmo-main-controls';
+const TOP_STRIP_PX = 42;
+
+export function getBridge() {
+  const bridge = typeof window !== 'undefined' ? window.__VEMMO__ : undefined;
+  const w = bridge && bridge.windows;
+  if (w && typeof w.open === 'function' && typeof w.self === 'function') return bridge;
+  return null;
+}
+
+// The title a widget window gets: the section's tool title, else the product name.
+export function widgetTitle(route) {
+  const section = route ? document.getElementById(route) : null;
+  const titleEl = section && section.querySelector('.tool-title');
+  const text = titleEl ? titleEl.textContent.trim() : '';
+  return (text || 'Orrim Tools') + ' Widget';
+}
+
+function quietly(fn) {
+  try {
+    const result = fn();
+    if (result && typeof result.catch === 'function') result.catch(() => {});
+  } catch (_) {
+    // A refused window operation changes nothing on the page.
+  }
+}
+
+// Brings an existing window with this label to the front; false when there is none
+// or the look-up fails, so the caller goes on to create it.
+async function showExisting(windows, label) {
+  if (typeof windows.find !== 'function') return false;
+  try {
+    const existing = await windows.find(label);
+    if (!existing) return false;
+    await existing.show();
+    await existing.focus();
+    return true;
+  } catch (_) {
+    return false;
+  }
+}
+
+async function openWindow(bridge, label, options, failureMessage) {
+  const { windows } = bridge;
+  if (await showExisting(windows, label)) return;
+  try {
+    const handle = windows.open(label, options);
+    if (handle && typeof handle.once === 'function') {
+      handle.once('vemmo://error', (err) => console.error(failureMessage, err));
+    }
+  } catch (err) {
+    console.error(failureMessage, err);
+  }
+}
+
+export function openWidget(bridge, route) {
+  return openWindow(bridge, widgetLabel(route), widgetOptions(route, widgetTitle(route)), 'Could not create widget window');
+}
+
+export function openAtlas(bridge) {
+  return openWindow(bridge, ATLAS_LABEL, { ...ATLAS_OPTIONS }, 'Could not create Atlas window');
+}
+
+function applyStyles(el, styles) {
+  for (const [prop, value] of Object.entries(styles)) el.style.setProperty(prop, value);
+}
+
+const CONTROL_BUTTON_STYLES = {
+  width: '36px',
+  height: '30px',
+  border: 'none',
+  'border-radius': '7px',
+  background: 'rgba(7,11,20,.88)',
+  color: '#e5e7eb',
+  font: '600 18px/1 system-ui,sans-serif',
+  display: 'grid',
+  'place-items': 'center',
+  cursor: 'pointer',
+  padding: '0',
+  margin: '0',
+  'pointer-events': 'auto',
+};
+
+function controlButton(action, label, text, extraClass) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'vemmo-main-control' + (extraClass ? ' ' + extraClass : '');
+  button.dataset.action = action;
+  button.title = label;
+  button.setAttribute('aria-label', label);
+  button.textContent = text;
+  applyStyles(button, CONTROL_BUTTON_STYLES);
+  return button;
+}
+
+function mainFrame(self) {
+  document.body.classList.add('vemmo-main-frameless');
+  const strip = document.createElement('div');
+  strip.className = 'vemmo-main-controls';
+  applyStyles(strip, {
+    position: 'fixed',
+    top: '8px',
+    right: '10px',
+    'z-index': '2147483647',
+    display: 'flex',
+    gap: '4px',
+    'pointer-events': 'auto',
+  });
+  strip.append(
+    controlButton('minimize', 'Minimize', '\u2212'),
+    controlButton('close', 'Close', '\u00d7', 'vemmo-main-close'),
+  );
+  strip.addEventListener('click', (event) => {
+    const target = event.target instanceof Element ? event.target.closest('[data-action]') : null;
+    if (!target || !self) return;
+    if (target.dataset.action === 'minimize') quietly(() => self.minimize());
+    else if (target.dataset.action === 'close') quietly(() => self.close());
+  });
+  document.body.appendChild(strip);
+
+  document.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0 || !self) return;
+    const target = event.target instanceof Element ? event.target : null;
+    if (!target || target.closest(MAIN_NO_DRAG)) return;
+    const emptySurface =
+      target === document.body || target.id === 'view' || target.matches('.relative, main, aside');
+    if (event.clientY <= TOP_STRIP_PX || emptySurface) quietly(() => self.beginDrag());
+  });
+}
+
+function widgetFrame(self) {
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.className = 'vemmo-widget-close';
+  close.title = 'Close widget';
+  close.setAttribute('aria-label', 'Close widget');
+  close.textContent = '\u00d7';
+  close.addEventListener('click', () => {
+    if (self) quietly(() => self.close());
+  });
+  document.body.appendChild(close);
+
+  document.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0 || !self) return;
+    const target = event.target instanceof Element ? event.target : null;
+    if (!target || target.closest(NO_DRAG)) return;
+    quietly(() => self.beginDrag());
+  });
+}
+
+export function initVemmoDesktop() {
+  const widget = new URLSearchParams(window.location.search).get('widget');
+  const bridge = getBridge();
+  if (!bridge) return;
+  const body = document.body;
+  body.classList.add('is-vemmo-app', 'is-installed-app');
+
+  if (widget !== null) {
+    body.classList.add('widget-mode');
+    if (window.location.hash !== '#' + widget) {
+      const url = window.location.pathname + '?widget=' + encodeURIComponent(widget) + '#' + widget;
+      try {
+        history.replaceState(history.state, '', url);
+      } catch (_) {
+        // A fragment that cannot be set leaves the router on the home page.
+      }
+    }
+    document.title = widgetTitle(widget);
+  }
+
+  document.querySelectorAll('[data-widget]').forEach((button) => {
+    button.addEventListener('click', (event) => {
+      event.preventDefault();
+      openWidget(bridge, button.getAttribute('data-widget'));
+    });
+  });
+
+  document.querySelectorAll('[data-atlas-link]').forEach((link) => {
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      openAtlas(bridge);
+    });
+  });
+
+  let self = null;
+  try {
+    self = bridge.windows.self();
+  } catch (_) {
+    self = null;
+  }
+
+  if (widget === null) mainFrame(self);
+  else widgetFrame(self);
+}

@@ -1,0 +1,29 @@
+// Fragment router: one page section per route, the fragment alone decides which is shown.
+
+// "#castspeed" → "castspeed"; an empty fragment is the home page.
+export function routeFromHash(hash) {
+  const route = String(hash || '').replace(/^#/, '');
+  return route || 'home';
+}
+
+export function isHomeHash(hash) {
+  return hash === '' || hash === '#' || hash === '#home';
+}
+
+export function showPageFromHash() {
+  const pages = document.querySelectorAll('.page');
+  pages.forEach((page) => page.classList.remove('active'));
+  const route = routeFromHash(window.location.hash);
+  let target = document.getElementById(route);
+  // Only a routed section counts; an id elsewhere in the page must not hijack the router.
+  if (!target || !target.classList.contains('page')) target = document.getElementById('home');
+  if (!target && pages.length) target = pages[0];
+  if (target) target.classList.add('active');
+  window.scrollTo({ top: 0, left: 0, behavior: 'auto' });
+}
+
+// The class follows the fragment, not the page shown: "#nothing" shows home without it.
+export function syncOrrimHomeClass() {
+  if (!document.body) return;
+  document.body.classList.toggle('is-home-route', isHomeHash(window.location.hash));
+}
