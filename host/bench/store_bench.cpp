@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
     std::printf("serve() small page:       %8.1f us\n", rec.ns["BM_ServeSmallPage"] / 1e3);
   if (rec.ns.count("BM_ServeLargest") && rec.ns.count("BM_RawDecodeLargest")) {
     const double serve = rec.ns["BM_ServeLargest"], raw = rec.ns["BM_RawDecodeLargest"];
-    std::printf("serve() largest document: %8.1f us, raw Brotli decode %8.1f us, ratio %.3f (target <= 1.2)\n",
-                serve / 1e3, raw / 1e3, serve / raw);
+    std::printf(
+        "serve() largest document: %8.1f us, raw Brotli decode %8.1f us, ratio %.3f (target <= 1.2)\n",
+        serve / 1e3, raw / 1e3, serve / raw);
   }
   return 0;
 }

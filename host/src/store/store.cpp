@@ -233,8 +233,8 @@ const Entry* Store::find(std::string_view key) const noexcept {
   const std::uint64_t nbuckets = table_.displacements.size() / 2;
   if (n == 0 || nbuckets == 0) return nullptr;
   const HashParts p = hash_parts(key_hash(key, table_.seed), nbuckets, n);
-  const Entry& e = table_.slots[slot_of(p, table_.displacements[2 * p.bucket],
-                                        table_.displacements[2 * p.bucket + 1], n)];
+  const Entry& e =
+      table_.slots[slot_of(p, table_.displacements[2 * p.bucket], table_.displacements[2 * p.bucket + 1], n)];
   return e.key == key ? &e : nullptr;
 }
 

@@ -15,23 +15,23 @@ namespace orrim::store {
 // One stored document. `offset`/`size` locate its compressed bytes in the blob;
 // identical documents share one range.
 struct Entry {
-  std::string_view key;          // "/index.html"
-  std::uint64_t offset = 0;      // into the blob
-  std::uint32_t size = 0;        // compressed size
+  std::string_view key;      // "/index.html"
+  std::uint64_t offset = 0;  // into the blob
+  std::uint32_t size = 0;    // compressed size
   std::uint32_t original_size = 0;
 };
 
 // Parameters of the perfect hash, as emitted by the packer.
 struct Table {
-  std::span<const Entry> slots;                          // one per key, indexed by the hash
-  std::span<const std::uint32_t> displacements;          // two per bucket: d1, d2
-  std::span<const unsigned char> blob;                   // compressed bytes
-  std::uint64_t seed = 0;                                // key_hash seed the packer settled on
+  std::span<const Entry> slots;                  // one per key, indexed by the hash
+  std::span<const std::uint32_t> displacements;  // two per bucket: d1, d2
+  std::span<const unsigned char> blob;           // compressed bytes
+  std::uint64_t seed = 0;                        // key_hash seed the packer settled on
 };
 
 struct Response {
-  int status = 200;                  // 200, or 404 with `error` set
-  std::string error;                 // "asset not found: " + path
+  int status = 200;   // 200, or 404 with `error` set
+  std::string error;  // "asset not found: " + path
   std::string content_type;
   std::vector<unsigned char> body;
   // Response headers besides Content-Type (Access-Control-Allow-Origin).

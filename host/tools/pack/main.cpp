@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
     const std::size_t count = files.size();
     const auto packed = orrim::pack::pack(std::move(files));
     orrim::pack::write_outputs(packed, argv[2]);
-    std::printf("orrim_pack: %zu documents (%zu stored copies), %zu bytes -> %zu bytes compressed, %zu buckets\n",
-                count, packed.unique_documents, original, packed.blob.size(), packed.displacements.size() / 2);
+    std::printf(
+        "orrim_pack: %zu documents (%zu stored copies), %zu bytes -> %zu bytes compressed, %zu buckets\n",
+        count, packed.unique_documents, original, packed.blob.size(), packed.displacements.size() / 2);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "orrim_pack: %s\n", e.what());
     return 1;

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -95,7 +95,8 @@ PerfectHash build_perfect_hash(const std::vector<std::string>& keys) {
     std::vector<std::string_view> sorted(keys.begin(), keys.end());
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-      throw std::runtime_error("duplicate key " + std::string(*std::adjacent_find(sorted.begin(), sorted.end())));
+      throw std::runtime_error("duplicate key " +
+                               std::string(*std::adjacent_find(sorted.begin(), sorted.end())));
   }
   const std::uint64_t nbuckets = (n + 4) / 5;
   for (std::uint64_t seed = 0;; ++seed) {
@@ -184,7 +185,8 @@ Packed pack(std::vector<InputFile> files, const Options& options) {
   {
     std::unordered_map<std::string_view, std::size_t> seen;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      const std::string_view content(reinterpret_cast<const char*>(files[i].data.data()), files[i].data.size());
+      const std::string_view content(reinterpret_cast<const char*>(files[i].data.data()),
+                                     files[i].data.size());
       auto [it, inserted] = seen.emplace(content, unique.size());
       if (inserted) unique.push_back(i);
       copy_of[i] = it->second;
@@ -199,7 +201,8 @@ Packed pack(std::vector<InputFile> files, const Options& options) {
     for (std::size_t u; (u = next++) < unique.size();) {
       try {
         const auto& data = files[unique[u]].data;
-        compressed[u] = compress(data, already_compressed(data) ? options.binary_quality : options.text_quality);
+        compressed[u] =
+            compress(data, already_compressed(data) ? options.binary_quality : options.text_quality);
       } catch (...) {
         std::lock_guard lock(failure_mutex);
         failure = std::current_exception();
@@ -273,8 +276,8 @@ void write_outputs(const Packed& packed, const fs::path& out_dir) {
   if (!packed.slots.empty()) {
     c << "constexpr Entry kSlots[] = {\n";
     for (const auto& e : packed.slots)
-      c << "    {" << c_string_literal(e.key) << "sv, " << e.offset << "u, " << e.size << "u, " << e.original_size
-        << "u},\n";
+      c << "    {" << c_string_literal(e.key) << "sv, " << e.offset << "u, " << e.size << "u, "
+        << e.original_size << "u},\n";
     c << "};\n";
     c << "constexpr std::uint32_t kDisplacements[] = {";
     for (std::size_t i = 0; i < packed.displacements.size(); ++i)

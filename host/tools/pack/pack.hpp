@@ -19,8 +19,8 @@ struct InputFile {
 };
 
 struct Options {
-  int text_quality = 11;    // documents that compress well
-  int binary_quality = 5;   // already-compressed pictures and fonts gain nothing from 11
+  int text_quality = 11;   // documents that compress well
+  int binary_quality = 5;  // already-compressed pictures and fonts gain nothing from 11
   unsigned threads = 2;
 };
 

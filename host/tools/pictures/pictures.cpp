@@ -72,8 +72,6 @@ void rune_path(cairo_t* cr) {
   cairo_move_to(cr, 0.5, 0.22);
   cairo_line_to(cr, 0.32, 0.44);
   cairo_line_to(cr, 0.68, 0.74);
-  cairo_move_to(cr, 0.5, 0.22);
-  cairo_line_to(cr, 0.5, 0.30);
 }
 
 void draw_rune(cairo_t* cr, double size, bool small) {
@@ -268,7 +266,8 @@ void draw_castle(cairo_t* cr, double x, double ground, double scale) {
   auto battlements = [&](double l, double top, double w) {
     for (double b = 0; b + 6 <= w; b += 12) rect(l + b, top + 6, 6, 6);
   };
-  // Curtain wall, keep and towers, in one silhouette.
+  // Curtain wall on a rock footing, keep and towers, in one silhouette.
+  rect(-30, 0, 320, 40);
   rect(0, 60, 260, 60);
   battlements(0, 60, 260);
   rect(80, 130, 90, 130);
