@@ -17,6 +17,8 @@ std::string usage_text() {
          "  --port N                port for --serve (default: a free port)\n"
          "  --stats-server URL      address of the live statistics server (/api/stats)\n"
          "  --download-server URL   address of the installer download server\n"
+         "  --trace-startup         print a line on standard error once the main window\n"
+         "                          has loaded (for the start-up benchmark)\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"
          "\n"
@@ -65,6 +67,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       if (!is_http_address(v)) return fail("not an http:// or https:// address: \"" + v + "\"");
       while (v.size() > 1 && v.back() == '/') v.pop_back();
       (stats ? cl.stats_server : cl.download_server) = v;
+    } else if (a == "--trace-startup") {
+      cl.trace_startup = true;
     } else if (is("--test-control")) {
       if (!value(v) || v.empty()) return fail("--test-control needs a socket path");
       cl.test_control = v;

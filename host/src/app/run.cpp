@@ -1,4 +1,5 @@
-// Start-up. (Desktop mode arrives with the shell.)
+// Start-up: the command line picks the mode; the desktop mode builds the
+// application context on its own thread, then runs the shell on this one.
 #include "app/run.hpp"
 
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include "app/command_line.hpp"
 #include "app/content.hpp"
 #include "app/settings.hpp"
+#include "app/context.hpp"
 #include "serve/http_server.hpp"
+#include "shell/shell.hpp"
 
 namespace orrim::app {
 
@@ -47,8 +50,13 @@ void run(int argc, char** argv) {
     case CommandLine::Mode::desktop:
       break;
   }
-  std::cerr << "error while running Orrim Tools: the desktop shell is not built yet\n";
-  std::exit(101);
+  const Context context = create_context(effective_settings(cl));
+  shell::Options options;
+  options.test_control = cl.test_control;
+  options.trace_startup = cl.trace_startup;
+  shell::Outcome outcome = shell::run(context, options);
+  if (!outcome.error.empty()) fatal("error while running Orrim Tools: " + outcome.error);
+  std::exit(outcome.exit_code);
 }
 
 }  // namespace orrim::app

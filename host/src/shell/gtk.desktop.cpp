@@ -1,0 +1,221 @@
+// The GTK shell: start-up, the window list, lifecycle and the bridge's window
+// operations.
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "shell/gtk.desktop.hpp"
+
+namespace orrim::shell {
+
+namespace {
+
+using nlohmann::json;
+
+std::string display_error() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland))
+    return "cannot open display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  std::string which = x && *x ? x : wayland;
+  return "cannot open display: " + which;
+}
+
+app::WindowDefinition definition_from(const bridge::Call& call, const app::Context& ctx) {
+  const bridge::WindowOptions& o = call.options;
+  app::WindowDefinition d;  // the shell's defaults for whatever is not given
+  d.label = call.new_label;
+  d.url = o.url;
+  d.title = o.title.value_or(std::string(ctx.config.product_name));
+  d.width = o.width.value_or(d.width);
+  d.height = o.height.value_or(d.height);
+  d.min_width = o.min_width.value_or(0);
+  d.min_height = o.min_height.value_or(0);
+  d.resizable = o.resizable.value_or(d.resizable);
+  d.decorations = o.decorations.value_or(d.decorations);
+  d.shadow = o.shadow.value_or(d.shadow);
+  d.transparent = o.transparent.value_or(d.transparent);
+  d.center = o.center.value_or(d.center);
+  d.focus = o.focus.value_or(d.focus);
+  return d;
+}
+
+}  // namespace
+
+Desktop::Desktop(const app::Context& context, const Options& options)
+    : context_(context), options_(options), web_context_(make_web_context(context)) {}
+
+Desktop::~Desktop() {
+  test_control_.reset();
+  windows_.clear();
+}
+
+std::string Desktop::open_window(const app::WindowDefinition& def) {
+  if (find(def.label)) return "a window with the label \"" + def.label + "\" already exists";
+  if (!bridge::is_content_origin(def.url)) return "a window may only show documents of the app";
+  windows_.push_back(std::make_unique<AppWindow>(*this, def));
+  return {};
+}
+
+AppWindow* Desktop::find(std::string_view label) const {
+  for (const auto& w : windows_)
+    if (w->label() == label) return w.get();
+  return nullptr;
+}
+
+std::vector<AppWindow*> Desktop::windows() const {
+  std::vector<AppWindow*> out;
+  for (const auto& w : windows_) out.push_back(w.get());
+  return out;
+}
+
+void Desktop::forget(AppWindow* window) {
+  std::erase_if(windows_, [&](const auto& w) { return w.get() == window; });
+  // Every window counts alike: the program ends with the last of them.
+  if (windows_.empty()) gtk_main_quit();
+}
+
+bool Desktop::start_test_control(const std::string& socket_path) {
+  test_control_ = std::make_unique<TestControl>(*this, socket_path);
+  return test_control_->ok();
+}
+
+void Desktop::main_loaded() {
+  if (!options_.trace_startup || reported_startup_) return;
+  reported_startup_ = true;
+  std::fprintf(stderr, "orrim-tools: main window loaded\n");
+  std::fflush(stderr);
+}
+
+void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScriptMessageReply* reply) {
+  std::string uri = caller.document_uri();
+  bridge::Caller who{caller.label(), uri};
+  char* text = message ? jsc_value_to_json(message, 0) : nullptr;
+  bridge::Checked checked = text ? bridge::check_call_text(who, text) : bridge::check_call(who, json());
+  g_free(text);
+  if (!checked.call) {
+    g_debug("bridge call from \"%s\" refused: %s", caller.label().c_str(), checked.error.c_str());
+    webkit_script_message_reply_return_error_message(reply, checked.error.c_str());
+    return;
+  }
+  const bridge::Call& call = *checked.call;
+
+  AppWindow* target = nullptr;
+  if (!call.target.empty()) {
+    target = find(call.target);
+    if (!target) {
+      std::string error = call.name + ": there is no window labelled \"" + call.target + "\"";
+      webkit_script_message_reply_return_error_message(reply, error.c_str());
+      return;
+    }
+  }
+
+  json result = nullptr;
+  std::string error;
+  GtkWindow* w = target ? target->window() : nullptr;
+  using bridge::Command;
+  switch (call.command) {
+    case Command::close:
+      target->close_soon();
+      break;
+    case Command::minimize:
+      target->minimize();
+      break;
+    case Command::show:
+      gtk_window_deiconify(w);
+      gtk_widget_show(GTK_WIDGET(w));
+      break;
+    case Command::set_focus:
+      target->show_and_focus();
+      break;
+    case Command::start_dragging:
+      if (!target->begin_drag()) error = "no mouse button is held on the window";
+      break;
+    case Command::set_always_on_top:
+      gtk_window_set_keep_above(w, call.flag);
+      break;
+    case Command::set_position:
+      gtk_window_move(w, call.x, call.y);
+      break;
+    case Command::set_size:
+      gtk_window_resize(w, call.x, call.y);
+      break;
+    case Command::toggle_maximize:
+      if (gtk_window_is_maximized(w))
+        gtk_window_unmaximize(w);
+      else
+        gtk_window_maximize(w);
+      break;
+    case Command::create_window:
+      error = open_window(definition_from(call, context_));
+      break;
+    case Command::list_windows: {
+      result = json::array();
+      for (const auto& win : windows_) result.push_back(win->label());
+      break;
+    }
+    case Command::inner_size: {
+      int width = 0, height = 0;
+      gtk_window_get_size(w, &width, &height);
+      result = {{"width", width}, {"height", height}};
+      break;
+    }
+    case Command::outer_position: {
+      int x = 0, y = 0;
+      gtk_window_get_position(w, &x, &y);
+      result = {{"x", x}, {"y", y}};
+      break;
+    }
+    case Command::is_visible:
+      result = static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w)));
+      break;
+    case Command::is_focused:
+      result = static_cast<bool>(gtk_window_is_active(w));
+      break;
+    case Command::is_minimized: {
+      GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
+      result = gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED);
+      break;
+    }
+    case Command::is_maximized:
+      result = static_cast<bool>(gtk_window_is_maximized(w));
+      break;
+    case Command::title: {
+      const char* t = gtk_window_get_title(w);
+      result = t ? t : "";
+      break;
+    }
+    case Command::app_version:
+      result = context_.config.version;
+      break;
+    case Command::app_name:
+      result = context_.config.product_name;
+      break;
+    case Command::app_identifier:
+      result = context_.config.identifier;
+      break;
+  }
+
+  if (!error.empty()) {
+    webkit_script_message_reply_return_error_message(reply, error.c_str());
+    return;
+  }
+  JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), result.dump().c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+Outcome run(const app::Context& context, const Options& options) {
+  g_set_prgname(std::string(context.config.package_name).c_str());
+  g_set_application_name(std::string(context.config.product_name).c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return {101, display_error()};
+
+  Desktop desktop(context, options);
+  if (options.test_control && !desktop.start_test_control(*options.test_control))
+    return {101, "cannot listen on the test control socket " + *options.test_control};
+  if (std::string error = desktop.open_window(context.config.main_window); !error.empty()) return {101, error};
+  gtk_main();
+  return {0, {}};
+}
+
+}  // namespace orrim::shell

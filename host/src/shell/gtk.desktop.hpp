@@ -1,0 +1,127 @@
+#pragma once
+// Internals of the GTK + WebKitGTK shell. Included only by the shell's own files.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/context.hpp"
+#include "bridge/rules.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/shell.hpp"
+
+namespace orrim::shell {
+
+class Desktop;
+class TestControl;
+
+// One native window with its web view.
+class AppWindow {
+ public:
+  AppWindow(Desktop& desktop, const app::WindowDefinition& def);
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  const std::string& label() const { return label_; }
+  Desktop& desktop() const { return desktop_; }
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  // Address of the document the web view shows now ("" before the first load).
+  std::string document_uri() const;
+
+  void show_and_focus();
+  void minimize();
+  // Starts a system move that follows the primary button held on this window.
+  // False when no button is held.
+  bool begin_drag();
+  // Closes the window once the current callback has returned.
+  void close_soon();
+  unsigned long x_window_id() const;
+
+ private:
+  static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer);
+  static void on_destroy(GtkWidget*, gpointer);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+
+  Desktop& desktop_;
+  std::string label_;
+  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;
+  GPtr<WebKitUserContentManager> content_;
+
+  // The last press of a mouse button on this window, for begin_drag.
+  struct Press {
+    guint button = 0;
+    double x_root = 0, y_root = 0;
+    guint32 time = 0;
+    bool held = false;
+  } press_;
+};
+
+class Desktop {
+ public:
+  Desktop(const app::Context& context, const Options& options);
+  ~Desktop();
+
+  const app::Context& context() const { return context_; }
+  const Options& options() const { return options_; }
+  WebKitWebContext* web_context() const { return web_context_.get(); }
+
+  // Opens a window; an empty string on success, else why it failed.
+  std::string open_window(const app::WindowDefinition& def);
+  AppWindow* find(std::string_view label) const;
+  std::vector<AppWindow*> windows() const;  // in the order they were opened
+
+  // Called by a window whose native window has been destroyed.
+  void forget(AppWindow* window);
+  // Server time of the last user input on any window, for focus requests.
+  void note_user_time(guint32 time) { last_user_time_ = time; }
+  guint32 last_user_time() const { return last_user_time_; }
+  // Main window's document has finished loading (start-up trace).
+  void main_loaded();
+
+  // Opens the desktop tests' control channel; false when the socket cannot be made.
+  bool start_test_control(const std::string& socket_path);
+
+  // A bridge call from `window`'s web view.
+  void handle_bridge_call(AppWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
+
+ private:
+  const app::Context& context_;
+  Options options_;
+  GPtr<WebKitWebContext> web_context_;
+  std::vector<std::unique_ptr<AppWindow>> windows_;
+  guint32 last_user_time_ = 0;
+  bool reported_startup_ = false;
+  std::unique_ptr<TestControl> test_control_;
+};
+
+// webkit.context.cpp: the shared web context with the content scheme and the
+// persistent data directories.
+GPtr<WebKitWebContext> make_web_context(const app::Context& context);
+
+// webkit.navigation.cpp: keeps a web view on the content origin.
+void guard_navigation(WebKitWebView* view);
+
+// test_control.cpp
+class TestControl {
+ public:
+  TestControl(Desktop& desktop, const std::string& socket_path);
+  ~TestControl();
+  bool ok() const { return service_ != nullptr; }
+
+ private:
+  static gboolean on_incoming(GSocketService*, GSocketConnection*, GObject*, gpointer);
+  Desktop& desktop_;
+  std::string path_;
+  GSocketService* service_ = nullptr;
+};
+
+}  // namespace orrim::shell

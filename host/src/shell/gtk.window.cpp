@@ -1,0 +1,197 @@
+// A native window with its web view: frame, size, icon, bridge injection and
+// the pointer bookkeeping that a system drag needs.
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include "bridge/script.hpp"
+#include "shell/gtk.desktop.hpp"
+
+namespace orrim::shell {
+
+namespace {
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data);
+
+guint32 server_time(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window));
+  if (w && GDK_IS_X11_WINDOW(w)) return gdk_x11_get_server_time(w);
+#endif
+  (void)window;
+  return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
+AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def) : desktop_(desktop), label_(def.label) {
+  // Bridge: injected at document start into documents of the content origin only,
+  // with this window's label baked in.
+  content_ = GPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+  std::string script = bridge::bridge_script(label_);
+  std::string pattern = std::string(bridge::kContentOrigin) + "/*";
+  const char* allow[] = {pattern.c_str(), nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), user_script);
+  webkit_user_script_unref(user_script);
+  std::string handler(bridge::kMessageHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), handler.c_str(),
+                                                                         nullptr);
+  g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(on_bridge_message), this);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", desktop.web_context(),
+                                       "user-content-manager", content_.get(), nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  guard_navigation(view_);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, def.title.c_str());
+  gtk_window_set_default_size(window_, def.width, def.height);
+  gtk_window_set_decorated(window_, def.decorations);
+  gtk_window_set_resizable(window_, def.resizable);
+  if (def.min_width > 0 || def.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = def.min_width;
+    hints.min_height = def.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (def.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (!def.focus) gtk_window_set_focus_on_map(window_, FALSE);
+  if (def.transparent) {
+    // See-through corners need a visual with alpha, a window that paints no
+    // background of its own and a web view with a clear background.
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  // No shadow of our own: on X11 a frameless window's shadow is the compositor's.
+
+  const auto& icon = desktop.context().window_icon;
+  constexpr int size = app::Context::kWindowIconSize;
+  if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
+                                                   size * 4, nullptr, nullptr)) {
+    gtk_window_set_icon(window_, pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer p) {
+                     static_cast<AppWindow*>(p)->desktop_.note_user_time(e->time);
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  webkit_web_view_load_uri(view_, def.url.c_str());
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (def.visible) gtk_window_present_with_time(window_, desktop_.last_user_time());
+}
+
+AppWindow::~AppWindow() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
+}
+
+std::string AppWindow::document_uri() const {
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri ? uri : "";
+}
+
+void AppWindow::show_and_focus() {
+  gtk_window_deiconify(window_);
+  gtk_widget_show(GTK_WIDGET(window_));
+  // A focus request stamped with the server's current time is honoured by window
+  // managers that refuse focus to requests older than the user's last input.
+  gtk_window_present_with_time(window_, server_time(window_));
+}
+
+void AppWindow::minimize() { gtk_window_iconify(window_); }
+
+bool AppWindow::begin_drag() {
+  if (!press_.held) return false;
+  // The release of an earlier drag goes to the window manager, not to us, so ask
+  // the pointer itself whether the button is still down.
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkModifierType mask{};
+  gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
+  guint button_mask = GDK_BUTTON1_MASK << (press_.button - 1);
+  press_.held = false;
+  if (!(mask & button_mask)) return false;
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press_.button), static_cast<gint>(press_.x_root),
+                             static_cast<gint>(press_.y_root), press_.time);
+  return true;
+}
+
+void AppWindow::close_soon() {
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(p));
+        g_object_unref(p);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(window_));
+}
+
+unsigned long AppWindow::x_window_id() const {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* w = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (w && GDK_IS_X11_WINDOW(w)) return gdk_x11_window_get_xid(w);
+#endif
+  return 0;
+}
+
+gboolean AppWindow::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
+  auto* self = static_cast<AppWindow*>(p);
+  if (e->type == GDK_BUTTON_PRESS && e->button >= 1 && e->button <= 5) {
+    self->press_ = {e->button, e->x_root, e->y_root, e->time, true};
+    self->desktop_.note_user_time(e->time);
+  }
+  return FALSE;  // the page gets the press as usual
+}
+
+gboolean AppWindow::on_button_release(GtkWidget*, GdkEventButton* e, gpointer p) {
+  auto* self = static_cast<AppWindow*>(p);
+  if (e->button == self->press_.button) self->press_.held = false;
+  return FALSE;
+}
+
+void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer p) {
+  auto* self = static_cast<AppWindow*>(p);
+  if (event == WEBKIT_LOAD_FINISHED && self->label_ == "main") self->desktop_.main_loaded();
+}
+
+void AppWindow::on_destroy(GtkWidget*, gpointer p) {
+  auto* self = static_cast<AppWindow*>(p);
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  self->desktop_.forget(self);  // deletes self
+}
+
+namespace {
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* window = static_cast<AppWindow*>(data);
+  window->desktop().handle_bridge_call(*window, value, reply);
+  return TRUE;
+}
+}  // namespace
+
+}  // namespace orrim::shell

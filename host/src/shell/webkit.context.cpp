@@ -1,0 +1,80 @@
+// The one web context all windows share: the content scheme answered from the
+// store, and local storage kept under the user's data folder.
+#include <libsoup/soup.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/content.hpp"
+#include "shell/gtk.desktop.hpp"
+
+namespace orrim::shell {
+
+namespace {
+
+std::string xdg_dir(const char* variable, const char* fallback_under_home) {
+  const char* v = std::getenv(variable);
+  if (v && *v == '/') return v;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : g_get_home_dir()) + "/" + fallback_under_home;
+}
+
+void answer_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* ctx = static_cast<const app::Context*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri || !bridge::is_content_origin(uri)) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not a document of the app: %s", uri ? uri : "");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  store::Response r = app::answer(*ctx->store, ctx->settings, uri, bridge::kContentOrigin);
+  if (r.status != 200 && r.body.empty()) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, r.error.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  // The decoded body moves into the stream without another copy.
+  auto* body = new std::vector<unsigned char>(std::move(r.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::vector<unsigned char>*>(p); },
+                                             body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", r.content_type.c_str());
+  for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+GPtr<WebKitWebContext> make_web_context(const app::Context& ctx) {
+  std::string id(ctx.config.identifier);
+  std::string data_dir = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + id;
+  std::string cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + id;
+  GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  GPtr<WebKitWebContext> web(webkit_web_context_new_with_website_data_manager(data.get()));
+  webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  std::string scheme(bridge::kScheme);
+  webkit_web_context_register_uri_scheme(web.get(), scheme.c_str(), answer_request,
+                                         const_cast<app::Context*>(&ctx), nullptr);
+  // Without this, recent WebKitGTK does not call the handler for top-level loads,
+  // and the pages' fetches of their own documents would be refused. The scheme is
+  // deliberately not marked secure: pages fetch the plain-http statistics server.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web.get());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  return web;
+}
+
+}  // namespace orrim::shell

@@ -1,0 +1,66 @@
+// Keeps every app window on the content origin. Links and navigations to any
+// other place never load inside the app; web addresses go to the system browser.
+#include <string>
+
+#include "shell/gtk.desktop.hpp"
+
+namespace orrim::shell {
+
+namespace {
+
+bool is_web_address(std::string_view uri) {
+  auto starts = [&](std::string_view p) { return g_ascii_strncasecmp(uri.data(), p.data(), p.size()) == 0; };
+  return uri.size() > 8 && (starts("http://") || starts("https://"));
+}
+
+bool stays_inside(std::string_view uri) {
+  // about:blank and about:srcdoc frames take the origin of the page that made them.
+  return bridge::is_content_origin(uri) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+void open_outside(WebKitWebView* view, const char* uri) {
+  if (!uri || !is_web_address(uri)) return;
+  GError* error = nullptr;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!gtk_show_uri_on_window(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri, GDK_CURRENT_TIME,
+                              &error)) {
+    g_warning("could not open %s in the browser: %s", uri, error ? error->message : "unknown error");
+    g_clear_error(&error);
+  }
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view target = uri ? uri : "";
+
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays_inside(target)) return FALSE;
+
+  webkit_policy_decision_ignore(decision);
+  // Only what the user asked for leaves the app: a link click or a gesture, never
+  // a frame or script loading something on its own.
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      webkit_navigation_action_is_user_gesture(action))
+    open_outside(view, uri);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  // window.open(): never an unmanaged web view.
+  if (webkit_navigation_action_is_user_gesture(action))
+    open_outside(view, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return nullptr;
+}
+
+}  // namespace
+
+void guard_navigation(WebKitWebView* view) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+}
+
+}  // namespace orrim::shell
