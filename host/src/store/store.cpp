@@ -242,12 +242,32 @@ std::optional<std::vector<unsigned char>> Store::get(std::string_view key) const
   const Entry* e = find(key);
   if (!e) return std::nullopt;
   if (e->offset > table_.blob.size() || e->size > table_.blob.size() - e->offset) return std::nullopt;
-  std::vector<unsigned char> out(e->original_size);
-  std::size_t decoded = out.size();
-  // One extra byte of room would hide a stored size that is too small; decoding
-  // exactly into original_size makes such damage an error instead.
-  const auto rc = BrotliDecoderDecompress(e->size, table_.blob.data() + e->offset, &decoded, out.data());
-  if (rc != BROTLI_DECODER_RESULT_SUCCESS || decoded != out.size()) return std::nullopt;
+
+  // Decoding straight into vector(original_size) would zero-fill the buffer first, which
+  // costs as much as decoding an incompressible picture. Instead the buffer is reserved
+  // once and the decoder's output appended as it comes, never past original_size.
+  std::vector<unsigned char> out;
+  out.reserve(e->original_size);
+  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!state) return std::nullopt;
+  const std::uint8_t* next_in = table_.blob.data() + e->offset;
+  std::size_t avail_in = e->size;
+  bool ok = false;
+  for (;;) {
+    std::size_t avail_out = 0;
+    const auto rc = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, nullptr, nullptr);
+    std::size_t n = 0;
+    const std::uint8_t* chunk = BrotliDecoderTakeOutput(state, &n);
+    if (n > out.capacity() - out.size()) break;  // longer than recorded: damaged
+    out.insert(out.end(), chunk, chunk + n);
+    if (rc == BROTLI_DECODER_RESULT_SUCCESS) {
+      ok = !BrotliDecoderHasMoreOutput(state) && avail_in == 0;
+      break;
+    }
+    if (rc != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) break;  // error, or input ended early
+  }
+  BrotliDecoderDestroyInstance(state);
+  if (!ok || out.size() != e->original_size) return std::nullopt;
   return out;
 }
 
