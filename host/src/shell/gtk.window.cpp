@@ -137,6 +137,22 @@ bool AppWindow::begin_drag() {
   if (!(mask & button_mask)) return false;
   gtk_window_begin_move_drag(window_, static_cast<gint>(press_.button), static_cast<gint>(press_.x_root),
                              static_cast<gint>(press_.y_root), press_.time);
+  // The window manager now owns the pointer and the release will never reach the
+  // web view, which would then take the next press for the second half of a
+  // click. Tell it the button is up.
+  GdkWindow* view_window = gtk_widget_get_window(GTK_WIDGET(view_));
+  GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+  release->button.window = GDK_WINDOW(g_object_ref(view_window));
+  release->button.send_event = TRUE;
+  release->button.time = press_.time;
+  release->button.button = press_.button;
+  release->button.x_root = press_.x_root;
+  release->button.y_root = press_.y_root;
+  gdk_window_get_device_position_double(view_window, pointer, &release->button.x, &release->button.y, nullptr);
+  release->button.state = static_cast<GdkModifierType>(mask);
+  gdk_event_set_device(release, pointer);
+  gtk_widget_event(GTK_WIDGET(view_), release);
+  gdk_event_free(release);
   return true;
 }
 
