@@ -1,0 +1,145 @@
+// window.__VEMMO__ from the pages' side, checked against what the window
+// manager sees.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useDesktop, geometry, decorations, activeWindow, netWmState, waitFor } from './harness.mjs';
+
+const d = useDesktop();
+
+// Opens a window from `from` and resolves with "created" or the "vemmo://error" payload.
+const OPEN = (label, options) => `
+  const h = window.__VEMMO__.windows.open(${JSON.stringify(label)}, ${JSON.stringify(options)});
+  return await new Promise((resolve) => {
+    h.once('vemmo://error', (e) => resolve('error: ' + e.payload));
+    h.once('vemmo://created', () => resolve('created'));
+  });`;
+
+// Calls a bridge command directly and returns "ok" or the rejection text.
+const INVOKE = (cmd, label, args) => `
+  try { await window.__VEMMO__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(label)}, ${JSON.stringify(args)}); return 'ok'; }
+  catch (e) { return e.message; }`;
+
+const WIDGET = {
+  url: 'index.html?widget=evade&vemmoWidget=1#evade',
+  title: 'Evade Chance Widget',
+  width: 500,
+  height: 720,
+  minWidth: 360,
+  minHeight: 260,
+  resizable: true,
+  decorations: false,
+  shadow: false,
+  transparent: true,
+  center: true,
+  focus: true,
+};
+
+test('find answers a handle for an open label and null otherwise; self needs no round trip', async () => {
+  const { app } = d;
+  assert.deepEqual(
+    await app.eval('main', `
+      const w = window.__VEMMO__.windows;
+      const self = w.self();
+      const found = await w.find('main');
+      return [self instanceof Promise, self.label, found && found.label, await w.find('atlas')];`),
+    [false, 'main', 'main', null],
+  );
+});
+
+test('open creates a window with the given options; a second open of the label fails with "already exists"', async () => {
+  const { x, app } = d;
+  assert.equal(await app.eval('main', OPEN('widget-evade-chance', WIDGET)), 'created');
+  const w = await app.waitForPage('widget-evade-chance');
+  assert.equal(w.title, 'Evade Chance Widget');
+  assert.equal(w.uri, 'orrim://app/index.html?widget=evade&vemmoWidget=1#evade');
+  const g = await geometry(x, w.xid);
+  assert.deepEqual([g.width, g.height], [500, 720]);
+  assert.equal(g.x, (1920 - 500) / 2);
+  assert.equal((await decorations(x, w.xid)).decorated, false);
+  // The new window's bridge knows its own label.
+  assert.equal(await app.eval('widget-evade-chance', 'return window.__VEMMO__.windows.self().label'), 'widget-evade-chance');
+
+  const again = await app.eval('main', OPEN('widget-evade-chance', WIDGET));
+  assert.match(again, /^error: .*already exists/);
+  assert.equal((await app.windows()).filter((x) => x.label === 'widget-evade-chance').length, 1);
+});
+
+test('minimize, show and focus act on the window found by label', async () => {
+  const { x, app } = d;
+  const widget = await app.window('widget-evade-chance');
+  assert.ok(widget, 'widget from the previous test');
+  assert.equal(await app.eval('main', `await (await window.__VEMMO__.windows.find('widget-evade-chance')).minimize(); return 'ok'`), 'ok');
+  await waitFor(async () => /_NET_WM_STATE_HIDDEN/.test(await netWmState(x, widget.xid)), { what: 'widget minimised' });
+
+  assert.equal(await app.eval('main', `
+    const h = await window.__VEMMO__.windows.find('widget-evade-chance');
+    await h.show(); await h.focus(); return 'ok';`), 'ok');
+  await waitFor(async () => !/_NET_WM_STATE_HIDDEN/.test(await netWmState(x, widget.xid)), { what: 'widget restored' });
+  await waitFor(async () => (await activeWindow(x)) === widget.xid, { what: 'widget focused' });
+
+  // And back to the main window, from the widget's own bridge.
+  await app.eval('widget-evade-chance', `const h = await window.__VEMMO__.windows.find('main'); await h.show(); await h.focus();`);
+  await waitFor(async () => (await activeWindow(x)) === app.main.xid, { what: 'main focused' });
+});
+
+test('a widget may minimise itself and open further windows; close removes the window', async () => {
+  const { x, app } = d;
+  assert.equal(await app.eval('widget-evade-chance', OPEN('widget-offhand', { ...WIDGET, url: 'index.html?widget=offhand&vemmoWidget=1#offhand', width: 470, height: 570 })), 'created');
+  const offhand = await app.waitForPage('widget-offhand');
+  assert.equal(await app.eval('widget-offhand', `await window.__VEMMO__.windows.self().minimize(); return 'ok'`), 'ok');
+  await waitFor(async () => /_NET_WM_STATE_HIDDEN/.test(await netWmState(x, offhand.xid)), { what: 'offhand minimised' });
+
+  await app.eval('main', `await (await window.__VEMMO__.windows.find('widget-offhand')).close();`);
+  await waitFor(async () => !(await app.window('widget-offhand')), { what: 'offhand closed' });
+  assert.equal(await app.eval('main', `return await window.__VEMMO__.windows.find('widget-offhand')`), null);
+});
+
+test('rejections name the operation: not allowed, not found, and nothing for other labels', async () => {
+  const { app } = d;
+  assert.equal(await app.eval('main', INVOKE('window.set_title', 'main', { title: 'x' })), 'window.set_title not allowed');
+  assert.match(await app.eval('main', INVOKE('window.teleport', 'main')), /window\.teleport.*not found$/);
+  assert.match(await app.eval('main', INVOKE('window.close', 'no-such-window')), /no window labelled "no-such-window"/);
+
+  // A window outside the permission set gets the bridge object but no operation.
+  assert.equal(await app.eval('main', OPEN('helper', { url: 'index.html#home', width: 400, height: 300 })), 'created');
+  await app.waitForPage('helper');
+  const refused = await app.eval('helper', `
+    const w = window.__VEMMO__.windows;
+    const out = [];
+    for (const f of [() => w.self().minimize(), () => w.self().close(), () => w.find('main'),
+                     () => w.self().beginDrag(), () => w.self().focus()]) {
+      try { await f(); out.push('ok'); } catch (e) { out.push(e.message); }
+    }
+    out.push(await new Promise((r) => w.open('widget-x', {}).once('vemmo://error', (e) => r(e.payload))));
+    return out;`);
+  for (const text of refused) assert.match(text, /not allowed/);
+  assert.match(refused[0], /^window\.minimize not allowed/);
+  assert.ok(await app.window('helper'), 'its close was refused');
+  assert.equal(await app.window('widget-x'), undefined);
+  await app.eval('main', `await (await window.__VEMMO__.windows.find('helper')).close()`);
+});
+
+test('malformed calls are refused with a reason and the host keeps running', async () => {
+  const { app } = d;
+  const replies = await app.eval('main', `
+    const post = (m) => window.webkit.messageHandlers.vemmo.postMessage(m).then(() => 'ok', (e) => String(e.message || e));
+    return [
+      await post('window.close'),
+      await post([1, 2]),
+      await post({ cmd: 42 }),
+      await post({ cmd: 'window.minimize' }),
+      await post({ cmd: 'window.set_size', label: 'main', args: { width: 'wide', height: 1 } }),
+      await post({ cmd: 'window.close', label: 'm'.repeat(1000000) }),
+      await post({ cmd: 'webview.create_window', args: { label: 'atlas', options: { url: 'https://example.com/' } } }),
+    ];`);
+  assert.match(replies[0], /must be an object/);
+  assert.match(replies[1], /must be an object/);
+  assert.match(replies[2], /"cmd" must be a string/);
+  assert.match(replies[3], /missing "label"/);
+  assert.match(replies[4], /"width" must be a number/);
+  assert.match(replies[5], /too (long|large)/);
+  assert.match(replies[6], /"url" must be a document of the app/);
+  assert.ok(replies.every((r) => r.length < 400));
+  assert.ok(app.alive());
+  assert.equal(await app.eval('main', 'return 6 * 7'), 42);
+});

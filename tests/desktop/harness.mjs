@@ -1,0 +1,315 @@
+// Desktop-test harness: the real executable in real windows on a private X
+// server (Xvfb) with a real window manager (openbox). Input goes through xdotool,
+// window facts come from xprop/xwininfo, and page state is read over the
+// program's test-only control socket (--test-control).
+//
+//   const x = await startDisplay();              // Xvfb + openbox, 1920 x 1080
+//   const app = await startApp(x);               // fresh HOME, waits for the tool page
+//   await app.eval('main', 'return document.title');
+//   const [main] = await app.windows();          // { label, xid, uri, title }
+//   geometry(x, main.xid) ...
+//   await app.stop(); await x.stop();
+//
+// ORRIM_EXE names the executable (default <repo>/build/orrim-tools).
+import { spawn, execFile } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { fileURLToPath } from 'node:url';
+import { before, after } from 'node:test';
+
+const run = promisify(execFile);
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const ORRIM_EXE = process.env.ORRIM_EXE || path.join(repoRoot, 'build', 'orrim-tools');
+export const SCREEN = { width: 1920, height: 1080 };
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls `probe` until it returns a truthy value (which is returned) or the time runs out.
+export async function waitFor(probe, { timeoutMs = 20000, intervalMs = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
+    await sleep(intervalMs);
+  }
+}
+
+function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Starts Xvfb on a free display number and openbox on it.
+export async function startDisplay() {
+  const dir = tempDir('orrim-x-');
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let xlog = '';
+  xvfb.stderr.on('data', (d) => (xlog += d));
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start\n${xlog}`)), 15000);
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(':' + text.trim());
+      }
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}\n${xlog}`)));
+  });
+  const env = { ...process.env, DISPLAY: display, HOME: dir, XDG_CONFIG_HOME: path.join(dir, 'config') };
+  delete env.WAYLAND_DISPLAY;
+  const openbox = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  const x = { display, env, dir, xvfb, openbox };
+  // openbox is ready once it advertises itself on the root window.
+  await waitFor(async () => (await xprop(x, 'root', '_NET_SUPPORTING_WM_CHECK')).includes('window id'), {
+    what: 'openbox',
+  });
+  x.stop = async () => {
+    for (const p of [openbox, xvfb]) {
+      if (p.exitCode === null && p.signalCode === null) {
+        p.kill('SIGTERM');
+        await new Promise((r) => p.once('exit', r));
+      }
+    }
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  return x;
+}
+
+async function x11(x, cmd, args) {
+  const { stdout } = await run(cmd, args, { env: x.env });
+  return stdout;
+}
+
+export function xprop(x, id, ...atoms) {
+  const target = id === 'root' ? ['-root'] : ['-id', String(id)];
+  return x11(x, 'xprop', [...target, ...atoms]);
+}
+
+export async function xdotool(x, ...args) {
+  return x11(x, 'xdotool', args.map(String));
+}
+
+// Position on screen and inner size of a client window.
+export async function geometry(x, xid) {
+  const out = await x11(x, 'xwininfo', ['-id', String(xid)]);
+  const num = (label) => Number(out.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return {
+    x: num('Absolute upper-left X'),
+    y: num('Absolute upper-left Y'),
+    width: num('Width'),
+    height: num('Height'),
+    viewable: /Map State: IsViewable/.test(out),
+  };
+}
+
+// Whether the window asks for decorations (_MOTIF_WM_HINTS) and what frame the
+// window manager drew around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
+export async function decorations(x, xid) {
+  const out = await xprop(x, xid, '_MOTIF_WM_HINTS', '_NET_FRAME_EXTENTS');
+  const motif = out.match(/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = ([\dx, ]+)/);
+  const frame = out.match(/_NET_FRAME_EXTENTS\(CARDINAL\) = ([\d, ]+)/);
+  let decorated = true;
+  if (motif) {
+    const [flags, , decor] = motif[1].split(',').map((s) => Number(s.trim()));
+    if (flags & 2) decorated = decor !== 0;
+  }
+  return { decorated, frame: frame ? frame[1].split(',').map((s) => Number(s.trim())) : null };
+}
+
+export async function minimumSize(x, xid) {
+  const out = await xprop(x, xid, 'WM_NORMAL_HINTS');
+  const m = out.match(/minimum size: (\d+) by (\d+)/);
+  return m ? { width: Number(m[1]), height: Number(m[2]) } : null;
+}
+
+// The window's _NET_WM_ICON images as { width, height, argb: number[] }.
+export async function icons(x, xid) {
+  const out = await xprop(x, xid, '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON');
+  const m = out.match(/= ([\d, ]+)/);
+  if (!m) return [];
+  const v = m[1].split(',').map((s) => Number(s.trim()));
+  const images = [];
+  for (let i = 0; i + 2 <= v.length; ) {
+    const [width, height] = [v[i], v[i + 1]];
+    images.push({ width, height, argb: v.slice(i + 2, i + 2 + width * height) });
+    i += 2 + width * height;
+  }
+  return images;
+}
+
+export async function activeWindow(x) {
+  const out = await xprop(x, 'root', '_NET_ACTIVE_WINDOW');
+  const m = out.match(/window id # (0x[0-9a-f]+)/i);
+  return m ? Number(m[1]) : 0;
+}
+
+export async function netWmState(x, xid) {
+  return xprop(x, xid, '_NET_WM_STATE', 'WM_STATE');
+}
+
+// Presses the primary button at (sx, sy) on the screen, moves by (dx, dy) in steps
+// and releases. `pressed` runs while the button is down (to wait for the page).
+export async function dragMouse(x, sx, sy, dx, dy, { pressed } = {}) {
+  await xdotool(x, 'mousemove', sx, sy);
+  await sleep(200);
+  await xdotool(x, 'mousedown', 1);
+  if (pressed) await pressed();
+  else await sleep(800);
+  const steps = 5;
+  for (let i = 1; i <= steps; i++) {
+    await xdotool(x, 'mousemove', Math.round(sx + (dx * i) / steps), Math.round(sy + (dy * i) / steps));
+    await sleep(80);
+  }
+  await sleep(300);
+  await xdotool(x, 'mouseup', 1);
+  await sleep(300);
+}
+
+// One line-delimited JSON client of the control socket.
+class Control {
+  constructor(socket) {
+    this.socket = socket;
+    this.nextId = 1;
+    this.pending = new Map();
+    let buf = '';
+    socket.setEncoding('utf8');
+    socket.on('data', (d) => {
+      buf += d;
+      let i;
+      while ((i = buf.indexOf('\n')) >= 0) {
+        const reply = JSON.parse(buf.slice(0, i));
+        buf = buf.slice(i + 1);
+        const p = this.pending.get(reply.id);
+        if (p) {
+          this.pending.delete(reply.id);
+          p(reply);
+        }
+      }
+    });
+    socket.on('close', () => {
+      for (const p of this.pending.values()) p({ ok: false, error: 'control socket closed' });
+      this.pending.clear();
+    });
+  }
+  request(message, timeoutMs = 20000) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`no reply to ${JSON.stringify(message).slice(0, 200)}`));
+      }, timeoutMs);
+      this.pending.set(id, (reply) => {
+        clearTimeout(timer);
+        resolve(reply);
+      });
+      this.socket.write(JSON.stringify({ id, ...message }) + '\n');
+    });
+  }
+  close() {
+    this.socket.destroy();
+  }
+}
+
+// A fresh home with the XDG folders the program uses.
+export function freshHome() {
+  const home = tempDir('orrim-home-');
+  const xdg = {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+  };
+  for (const d of Object.values(xdg)) fs.mkdirSync(d, { recursive: true });
+  return { home, env: xdg, remove: () => fs.rmSync(home, { recursive: true, force: true }) };
+}
+
+// Starts the program on display `x` and resolves once the main window's tool
+// page has loaded. `home` (from freshHome) can be shared between runs.
+export async function startApp(x, { args = [], home, env = {}, waitForMain = true } = {}) {
+  if (!fs.existsSync(ORRIM_EXE)) throw new Error(`executable not found: ${ORRIM_EXE} (build it, or set ORRIM_EXE)`);
+  const ownHome = !home;
+  home = home || freshHome();
+  const socketDir = tempDir('orrim-ctl-');
+  fs.chmodSync(socketDir, 0o700);
+  const socketPath = path.join(socketDir, 'control.sock');
+  const child = spawn(ORRIM_EXE, ['--test-control', socketPath, ...args], {
+    env: { ...x.env, ...home.env, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const app = { child, home, stderr: '', stdout: '' };
+  child.stderr.on('data', (d) => (app.stderr += d));
+  child.stdout.on('data', (d) => (app.stdout += d));
+  app.exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+
+  const socket = await waitFor(
+    () =>
+      new Promise((resolve) => {
+        if (child.exitCode !== null) return resolve(null);
+        const s = net.createConnection(socketPath);
+        s.once('connect', () => resolve(s));
+        s.once('error', () => resolve(null));
+      }),
+    { what: `control socket (stderr: ${app.stderr})`, timeoutMs: 30000 },
+  );
+  app.control = new Control(socket);
+
+  app.request = async (message) => {
+    const reply = await app.control.request(message);
+    if (!reply.ok) throw new Error(reply.error);
+    return reply;
+  };
+  // Runs `js` as the body of an async function in the window's page.
+  app.eval = async (label, js) => (await app.request({ cmd: 'eval', label, js })).value;
+  app.windows = async () => (await app.request({ cmd: 'windows' })).windows;
+  app.window = async (label) => (await app.windows()).find((w) => w.label === label);
+  // Waits until the window exists and its document has run its load handlers.
+  app.waitForPage = async (label) => {
+    await waitFor(async () => (await app.eval(label, 'return document.readyState')) === 'complete', {
+      what: `page of window ${label}`,
+      timeoutMs: 30000,
+    });
+    return waitFor(async () => {
+      const w = await app.window(label);
+      return w && w.xid && (await geometry(x, w.xid)).viewable ? w : null;
+    }, { what: `window ${label} on screen` });
+  };
+  app.alive = () => child.exitCode === null && child.signalCode === null;
+  app.stop = async () => {
+    app.control.close();
+    if (app.alive()) {
+      child.kill('SIGTERM');
+      await app.exited;
+    }
+    fs.rmSync(socketDir, { recursive: true, force: true });
+    if (ownHome) home.remove();
+  };
+  if (waitForMain) app.main = await app.waitForPage('main');
+  return app;
+}
+
+// Starts a display and the program before a test file's tests and stops both
+// afterwards: `const d = useDesktop(); ... d.x, d.app`.
+export function useDesktop({ args } = {}) {
+  const state = {};
+  before(async () => {
+    state.x = await startDisplay();
+    state.app = await startApp(state.x, { args });
+  });
+  after(async () => {
+    await state.app?.stop();
+    await state.x?.stop();
+  });
+  return state;
+}
