@@ -1,5 +1,6 @@
 // The store serving a small document root, packed by the packer's own code.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,26 @@ TEST_F(StoreServe, FindsDocumentsAndFallsBack) {
   };
   for (const auto& c : cases) expect_served(c.url, c.file, c.type);
   EXPECT_EQ(store().find("/Index.html"), nullptr);
+}
+
+TEST_F(StoreServe, EachMissIsLoggedOnlyWhenDebugging) {
+  ::unsetenv("ORRIM_DEBUG");
+  testing::internal::CaptureStderr();
+  store().serve("/atlas", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  ::setenv("ORRIM_DEBUG", "1", 1);
+  testing::internal::CaptureStderr();
+  store().serve("/atlas", "");
+  store().serve("/images/missing.png?x", "");
+  const std::string log = testing::internal::GetCapturedStderr();
+  ::unsetenv("ORRIM_DEBUG");
+  EXPECT_EQ(log,
+            "Asset `/atlas` not found; fallback to /atlas.html\n"
+            "Asset `/atlas.html` not found; fallback to /atlas/index.html\n"
+            "Asset `/images/missing.png` not found; fallback to /images/missing.png.html\n"
+            "Asset `/images/missing.png.html` not found; fallback to /images/missing.png/index.html\n"
+            "Asset `/images/missing.png/index.html` not found; fallback to /index.html\n");
 }
 
 TEST_F(StoreServe, GetAnswersExactKeysOnly) {

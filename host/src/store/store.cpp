@@ -12,10 +12,8 @@ namespace orrim::store {
 
 namespace {
 
-bool debug_enabled() {
-  static const bool enabled = std::getenv("ORRIM_DEBUG") != nullptr;
-  return enabled;
-}
+// Read at each miss (misses are rare) so the setting can change while running.
+bool debug_enabled() { return std::getenv("ORRIM_DEBUG") != nullptr; }
 
 void debug_fallback(std::string_view missed, std::string_view next) {
   if (!debug_enabled()) return;
