@@ -155,6 +155,15 @@ export async function activeWindow(x) {
   return m ? Number(m[1]) : 0;
 }
 
+// Windows of a process that are mapped on screen.
+export async function visibleWindows(x, pid) {
+  try {
+    return (await xdotool(x, 'search', '--onlyvisible', '--pid', pid)).split('\n').filter(Boolean).map(Number);
+  } catch {
+    return []; // xdotool exits with 1 when nothing matches
+  }
+}
+
 export async function netWmState(x, xid) {
   return xprop(x, xid, '_NET_WM_STATE', 'WM_STATE');
 }
@@ -276,7 +285,9 @@ export async function startApp(x, { args = [], home, env = {}, waitForMain = tru
   app.window = async (label) => (await app.windows()).find((w) => w.label === label);
   // Waits until the window exists and its document has run its load handlers.
   app.waitForPage = async (label) => {
-    await waitFor(async () => (await app.eval(label, 'return document.readyState')) === 'complete', {
+    // The first answer may come from the blank document a web view starts with.
+    const loaded = `return location.protocol === 'orrim:' && document.readyState === 'complete' && !!document.body`;
+    await waitFor(async () => (await app.eval(label, loaded)) === true, {
       what: `page of window ${label}`,
       timeoutMs: 30000,
     });

@@ -1,0 +1,88 @@
+// App windows stay on the content origin. Links elsewhere go to the system
+// browser when they are web addresses, and nowhere otherwise.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startDisplay, startApp, freshHome, geometry, xdotool, visibleWindows, waitFor, sleep } from './harness.mjs';
+
+let x, app, home, opened;
+
+// A stand-in system browser: the desktop's default handler for http(s) links,
+// which only writes down what it was asked to open.
+function installFakeBrowser(home) {
+  opened = path.join(home.home, 'opened.txt');
+  const script = path.join(home.home, 'fake-browser.sh');
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  const apps = path.join(home.env.XDG_DATA_HOME, 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  fs.writeFileSync(path.join(apps, 'fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`);
+  fs.writeFileSync(path.join(home.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n');
+}
+const openedUris = () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
+
+before(async () => {
+  x = await startDisplay();
+  home = freshHome();
+  installFakeBrowser(home);
+  app = await startApp(x, { home });
+});
+after(async () => {
+  await app?.stop();
+  await x?.stop();
+  home?.remove();
+});
+
+// Puts a large link in the page's top-left corner and clicks it with the mouse.
+async function clickLink(attributes) {
+  const rect = await app.eval('main', `
+    document.getElementById('test-link')?.remove();
+    const a = document.createElement('a');
+    a.id = 'test-link';
+    a.textContent = 'link';
+    ${Object.entries(attributes).map(([k, v]) => `a.setAttribute(${JSON.stringify(k)}, ${JSON.stringify(v)});`).join('\n')}
+    a.style.cssText = 'position:fixed;left:300px;top:300px;width:200px;height:80px;z-index:2147483647;background:#fff;display:block';
+    document.body.appendChild(a);
+    const r = a.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
+  const g = await geometry(x, app.main.xid);
+  await xdotool(x, 'mousemove', Math.round(g.x + rect.x), Math.round(g.y + rect.y));
+  await sleep(150);
+  await xdotool(x, 'click', 1);
+}
+
+test('a link with a blank target opens in the system browser, not in a window of the app', async () => {
+  await clickLink({ href: 'https://veyra.gg/news', target: '_blank', rel: 'noopener noreferrer' });
+  await waitFor(() => openedUris().includes('https://veyra.gg/news'), { what: 'system browser asked' });
+  assert.deepEqual((await app.windows()).map((w) => w.label), ['main']);
+  assert.equal(await app.eval('main', 'return location.href'), 'orrim://app/index.html');
+});
+
+test('a plain link to another origin leaves the window where it is and goes to the browser', async () => {
+  await clickLink({ href: 'http://example.com/page' });
+  await waitFor(() => openedUris().includes('http://example.com/page'), { what: 'system browser asked' });
+  await sleep(500);
+  assert.equal(await app.eval('main', 'return location.origin + location.pathname'), 'orrim://app/index.html');
+  assert.equal(await app.eval('main', 'return typeof window.__VEMMO__'), 'object');
+});
+
+test('links that are not web addresses go nowhere', async () => {
+  const before = openedUris().length;
+  for (const href of ['file:///etc/passwd', 'data:text/html,<p>hi</p>']) {
+    await clickLink({ href });
+    await clickLink({ href, target: '_blank' });
+  }
+  await sleep(1000);
+  assert.equal(openedUris().length, before);
+  assert.equal(await app.eval('main', 'return location.href'), 'orrim://app/index.html');
+  assert.deepEqual((await app.windows()).map((w) => w.label), ['main']);
+});
+
+test('window.open never makes an unmanaged window, even for a page of the app', async () => {
+  await clickLink({ href: '#', onclick: "window.open('orrim://app/index.html#castspeed'); return false;" });
+  await sleep(1000);
+  assert.deepEqual((await app.windows()).map((w) => w.label), ['main']);
+  assert.deepEqual(await visibleWindows(x, app.child.pid), [app.main.xid]);
+});
