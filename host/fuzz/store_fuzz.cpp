@@ -36,17 +36,9 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string url(reinterpret_cast<const char*>(data), size);
-  // A leading "\xFFLONG" asks for the rest repeated to about a megabyte: long URLs
-  // without making every input that long. A five-byte marker keeps them occasional,
-  // since a megabyte under the sanitizers costs a hundred small inputs.
-  static constexpr std::string_view kLong = "\xFFLONG";
-  if (size > kLong.size() && url.starts_with(kLong)) {
-    const std::string unit = url.substr(kLong.size());
-    url.clear();
-    while (url.size() < (1u << 20)) url += unit;
-  }
-
+  // Megabyte URLs are left to the unit tests: any marker that asked for them here would
+  // be learnt by the fuzzer and slow every run down to a crawl.
+  const std::string url(reinterpret_cast<const char*>(data), size);
   const std::string key = orrim::store::request_key(url);
   check(!key.empty() && key[0] == '/');
   check(valid_utf8(key));
