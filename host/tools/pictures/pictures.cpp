@@ -342,9 +342,10 @@ void draw_home_background(Surface& s) {
 
   // The castle on its hill, nearest of all.
   set(cr, {0.038, 0.03, 0.028});
-  cairo_move_to(cr, w * 0.42, h);
-  cairo_curve_to(cr, w * 0.50, h * 0.80, w * 0.56, h * 0.78, w * 0.62, h * 0.785);
-  cairo_curve_to(cr, w * 0.70, h * 0.79, w * 0.78, h * 0.84, w * 0.90, h);
+  cairo_move_to(cr, w * 0.36, h);
+  cairo_curve_to(cr, w * 0.44, h * 0.90, w * 0.49, h * 0.81, w * 0.53, h * 0.80);
+  cairo_line_to(cr, w * 0.71, h * 0.80);
+  cairo_curve_to(cr, w * 0.76, h * 0.81, w * 0.84, h * 0.90, w * 0.94, h);
   cairo_close_path(cr);
   cairo_fill(cr);
   draw_castle(cr, w * 0.545, h * 0.795, h / 1080.0 * 1.15);
