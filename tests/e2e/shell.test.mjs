@@ -117,17 +117,25 @@ test('1280 px wide: the panel is always shown and the compact header hidden', as
   assert.equal(column, 320);
 });
 
-test('a fragment change scrolls back to the top', async () => {
-  const { page } = await env.page('index.html#logreader', { viewport: { width: 1280, height: 850 } });
-  await page.evaluate(() => {
-    const filler = document.createElement('div');
-    filler.style.height = '4000px';
-    document.getElementById('logreader').appendChild(filler);
-    window.scrollTo({ top: 1500, behavior: 'instant' });
-  });
-  assert.ok((await page.evaluate(() => window.scrollY)) > 1000);
-  await page.evaluate(() => (location.hash = '#bdpet'));
-  await page.waitForFunction(() => window.scrollY === 0, null, { timeout: 5000 });
+test('a fragment change scrolls back to the top, also when the new page is tall', async () => {
+  for (const viewport of [{ width: 1280, height: 850 }, { width: 900, height: 650 }]) {
+    const { page } = await env.page('index.html#logreader', { viewport });
+    await page.evaluate(() => {
+      for (const id of ['logreader', 'bdpet']) {
+        const filler = document.createElement('div');
+        filler.style.height = '4000px';
+        document.getElementById(id).appendChild(filler);
+      }
+      window.scrollTo({ top: 1500, behavior: 'instant' });
+    });
+    assert.ok((await page.evaluate(() => window.scrollY)) > 1000);
+    await page.evaluate(() => (location.hash = '#bdpet'));
+    await page.waitForFunction(() => window.scrollY === 0, null, { timeout: 5000 });
+    // The browser's own jump to the fragment's element must not win afterwards.
+    await page.waitForTimeout(700);
+    assert.equal(await page.evaluate(() => window.scrollY), 0, `still at the top (${viewport.width} px)`);
+    await page.close();
+  }
 });
 
 test('saveToLS stores the JSON text of the value and leaves unwritten keys absent', async () => {

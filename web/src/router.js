@@ -19,7 +19,18 @@ export function showPageFromHash() {
   if (!target || !target.classList.contains('page')) target = document.getElementById('home');
   if (!target && pages.length) target = pages[0];
   if (target) target.classList.add('active');
-  window.scrollTo({ top: 0, left: 0, behavior: 'auto' });
+  scrollToTop();
+}
+
+// The browser also scrolls to the element a fragment names, once that section
+// has been laid out (after this handler); scroll again past that point so the
+// new page always starts at its top.
+function scrollToTop() {
+  const toTop = () => window.scrollTo({ top: 0, left: 0, behavior: 'auto' });
+  toTop();
+  if (typeof requestAnimationFrame === 'function') {
+    requestAnimationFrame(() => requestAnimationFrame(toTop));
+  }
 }
 
 // The class follows the fragment, not the page shown: "#nothing" shows home without it.
