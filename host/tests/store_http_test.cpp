@@ -36,11 +36,21 @@ Reply request(int port, const std::string& request_text) {
     if (n <= 0) break;  // the server may hang up on an oversized request
     sent += static_cast<std::size_t>(n);
   }
+  // Read one response: the head, then Content-Length bytes (none after HEAD). Waiting
+  // for the close instead would sit out the server's keep-alive timeout.
+  const bool head_only = request_text.starts_with("HEAD ");
   std::string all;
+  std::size_t split = std::string::npos, want = 0;
   char buf[65536];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+    all.append(buf, static_cast<std::size_t>(n));
+    if (split == std::string::npos && (split = all.find("\r\n\r\n")) != std::string::npos) {
+      const auto at = all.find("\r\nContent-Length: ");
+      if (!head_only && at != std::string::npos && at < split) want = std::stoul(all.substr(at + 18));
+    }
+    if (split != std::string::npos && all.size() >= split + 4 + want) break;
+  }
   ::close(fd);
-  const auto split = all.find("\r\n\r\n");
   if (split == std::string::npos) return {all, ""};
   return {all.substr(0, split + 2), all.substr(split + 4)};
 }
@@ -109,8 +119,9 @@ TEST_F(StoreHttp, HeadHasNoBodyAndHostileRequestsDoNotStopTheServer) {
   EXPECT_TRUE(head.body.empty());
 
   const Reply huge = request(port_, get("/" + std::string(2 << 20, 'a')));
-  EXPECT_FALSE(huge.head.starts_with("HTTP/1.1 200")) << huge.head.substr(0, 40);
-  request(port_, std::string("GET /\xFF\x01\0x HTTP/1.1\r\n\r\n", 25));
+  EXPECT_TRUE(huge.head.starts_with("HTTP/1.1 414")) << huge.head.substr(0, 40);
+  static constexpr char kBinary[] = "GET /\xFF\x01\0x HTTP/1.1\r\n\r\n";
+  request(port_, std::string(kBinary, sizeof kBinary - 1));
   request(port_, "garbage\r\n\r\n");
 
   EXPECT_EQ(request(port_, get("/style.css")).body, file("/style.css"));
