@@ -190,3 +190,19 @@ test('offline: fonts, icons and utility classes come from the store and nothing 
   assert.deepEqual(net.failed, [], 'no request failed');
   assert.ok(net.requests.some((u) => u.includes('/vendor/fonts/')), 'font files came from the store');
 });
+
+test('loading the page deletes the caches of the old installable version and keeps others', async () => {
+  const { page } = await env.page('index.html');
+  await page.evaluate(async () => {
+    for (const name of ['orrim-tools-pwa-v1', 'orrim-tools-pwa-2024', 'unrelated-cache']) await caches.open(name);
+  });
+  await page.reload({ waitUntil: 'load' });
+  let names = [];
+  for (let i = 0; i < 50; i++) {
+    names = await page.evaluate(() => caches.keys());
+    if (names.length === 1) break;
+    await page.waitForTimeout(100);
+  }
+  assert.deepEqual(names, ['unrelated-cache']);
+  assert.deepEqual(page.pageErrors, []);
+});
