@@ -67,22 +67,35 @@ export async function startDisplay() {
     });
     xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}\n${xlog}`)));
   });
-  const env = { ...process.env, DISPLAY: display, HOME: dir, XDG_CONFIG_HOME: path.join(dir, 'config') };
+  // A session bus of its own, as a desktop session has; without one every GTK
+  // program would start a bus of its own through dbus-launch.
+  const dbus = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const busAddress = await new Promise((resolve, reject) => {
+    let text = '';
+    dbus.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    dbus.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+  });
+  const env = { ...process.env, DISPLAY: display, HOME: dir, XDG_CONFIG_HOME: path.join(dir, 'config'), DBUS_SESSION_BUS_ADDRESS: busAddress };
   delete env.WAYLAND_DISPLAY;
   const openbox = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
-  const x = { display, env, dir, xvfb, openbox };
+  const x = { display, env, dir, xvfb, openbox, dbus };
   // openbox is ready once it advertises itself on the root window.
   await waitFor(async () => (await xprop(x, 'root', '_NET_SUPPORTING_WM_CHECK')).includes('window id'), {
     what: 'openbox',
   });
   x.stop = async () => {
-    for (const p of [openbox, xvfb]) {
+    for (const p of [openbox, dbus, xvfb]) {
       if (p.exitCode === null && p.signalCode === null) {
         p.kill('SIGTERM');
         await new Promise((r) => p.once('exit', r));
       }
     }
-    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   };
   return x;
 }
@@ -231,6 +244,37 @@ class Control {
   }
 }
 
+// Every process below `pid` (the web and network processes of the program).
+export function descendants(pid) {
+  const out = [];
+  const walk = (p) => {
+    let kids = [];
+    try {
+      kids = fs.readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number);
+    } catch {}
+    for (const k of kids) {
+      out.push(k);
+      walk(k);
+    }
+  };
+  walk(pid);
+  return out;
+}
+
+const running = (pid) => {
+  try {
+    return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+};
+
+// Waits (up to a few seconds) until the given processes have ended.
+export async function waitForExit(pids, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  while (pids.some(running) && Date.now() < end) await sleep(100);
+}
+
 // A fresh home with the XDG folders the program uses.
 export function freshHome() {
   const home = tempDir('orrim-home-');
@@ -241,7 +285,7 @@ export function freshHome() {
     XDG_CACHE_HOME: path.join(home, 'cache'),
   };
   for (const d of Object.values(xdg)) fs.mkdirSync(d, { recursive: true });
-  return { home, env: xdg, remove: () => fs.rmSync(home, { recursive: true, force: true }) };
+  return { home, env: xdg, remove: () => fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }) };
 }
 
 // Starts the program on display `x` and resolves once the main window's tool
@@ -284,6 +328,8 @@ export async function startApp(x, { args = [], home, env = {}, waitForMain = tru
   app.windows = async () => (await app.request({ cmd: 'windows' })).windows;
   app.window = async (label) => (await app.windows()).find((w) => w.label === label);
   // Waits until the window exists and its document has run its load handlers.
+  // Web and network processes seen so far, to wait for them at the end.
+  app.helpers = new Set();
   app.waitForPage = async (label) => {
     // The first answer may come from the blank document a web view starts with.
     const loaded = `return location.protocol === 'orrim:' && document.readyState === 'complete' && !!document.body`;
@@ -291,6 +337,7 @@ export async function startApp(x, { args = [], home, env = {}, waitForMain = tru
       what: `page of window ${label}`,
       timeoutMs: 30000,
     });
+    for (const pid of descendants(child.pid)) app.helpers.add(pid);
     return waitFor(async () => {
       const w = await app.window(label);
       return w && w.xid && (await geometry(x, w.xid)).viewable ? w : null;
@@ -300,10 +347,13 @@ export async function startApp(x, { args = [], home, env = {}, waitForMain = tru
   app.stop = async () => {
     app.control.close();
     if (app.alive()) {
+      for (const pid of descendants(child.pid)) app.helpers.add(pid);
       child.kill('SIGTERM');
       await app.exited;
     }
-    fs.rmSync(socketDir, { recursive: true, force: true });
+    // The web processes outlive the program by a moment; their files go with the home.
+    await waitForExit([...app.helpers]);
+    fs.rmSync(socketDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     if (ownHome) home.remove();
   };
   if (waitForMain) app.main = await app.waitForPage('main');

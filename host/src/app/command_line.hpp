@@ -13,7 +13,7 @@ struct CommandLine {
   std::optional<std::string> stats_server;   // --stats-server URL
   std::optional<std::string> download_server;  // --download-server URL
   std::optional<std::string> test_control;   // --test-control SOCKET (desktop tests only)
-  bool trace_startup = false;                // --trace-startup: report when the main window has loaded
+  bool trace_startup = false;                // --trace-startup: report when the main page has started and loaded
   std::string error;                         // Mode::error: what was wrong
 };
 

@@ -1,7 +1,14 @@
 // The GTK shell: start-up, the window list, lifecycle and the bridge's window
 // operations.
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "shell/gtk.desktop.hpp"
@@ -38,6 +45,27 @@ app::WindowDefinition definition_from(const bridge::Call& call, const app::Conte
   d.center = o.center.value_or(d.center);
   d.focus = o.focus.value_or(d.focus);
   return d;
+}
+
+// From the kernel's record of when this process started, so the figure includes
+// everything before main() too.
+double ms_since_process_start() {
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f) return -1;
+  char buf[1024] = {};
+  std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  const char* p = std::strrchr(buf, ')');  // the command name may hold spaces
+  if (!p || n == 0) return -1;
+  unsigned long long start_ticks = 0;
+  // Fields after the name: state is field 3, starttime field 22.
+  int field = 2;
+  for (const char* c = p + 1; *c && field < 22; ++c)
+    if (*c == ' ' && ++field == 22) start_ticks = std::strtoull(c + 1, nullptr, 10);
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  double start_ms = 1000.0 * static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - start_ms;
 }
 
 }  // namespace
@@ -80,10 +108,11 @@ bool Desktop::start_test_control(const std::string& socket_path) {
   return test_control_->ok();
 }
 
-void Desktop::main_loaded() {
-  if (!options_.trace_startup || reported_startup_) return;
-  reported_startup_ = true;
-  std::fprintf(stderr, "orrim-tools: main window loaded\n");
+void Desktop::trace_main(std::string_view what) {
+  if (!options_.trace_startup || std::ranges::find(traced_, what) != traced_.end()) return;
+  traced_.emplace_back(what);
+  std::fprintf(stderr, "orrim-tools: main page %.*s (%.0f ms after process start)\n", static_cast<int>(what.size()),
+               what.data(), ms_since_process_start());
   std::fflush(stderr);
 }
 
@@ -214,7 +243,17 @@ Outcome run(const app::Context& context, const Options& options) {
   if (options.test_control && !desktop.start_test_control(*options.test_control))
     return {101, "cannot listen on the test control socket " + *options.test_control};
   if (std::string error = desktop.open_window(context.config.main_window); !error.empty()) return {101, error};
+  // A polite stop (logout, kill) closes the windows properly, so the web
+  // processes finish their writes and go away with us.
+  auto quit = +[](gpointer) -> gboolean {
+    gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+  };
+  guint term = g_unix_signal_add(SIGTERM, quit, nullptr);
+  guint intr = g_unix_signal_add(SIGINT, quit, nullptr);
   gtk_main();
+  g_source_remove(term);
+  g_source_remove(intr);
   return {0, {}};
 }
 

@@ -84,8 +84,9 @@ class Desktop {
   // Server time of the last user input on any window, for focus requests.
   void note_user_time(guint32 time) { last_user_time_ = time; }
   guint32 last_user_time() const { return last_user_time_; }
-  // Main window's document has finished loading (start-up trace).
-  void main_loaded();
+  // Start-up trace: the main page's DOMContentLoaded handlers have run
+  // ("started"), or its load has finished ("loaded"). Each is reported once.
+  void trace_main(std::string_view what);
 
   // Opens the desktop tests' control channel; false when the socket cannot be made.
   bool start_test_control(const std::string& socket_path);
@@ -99,7 +100,7 @@ class Desktop {
   GPtr<WebKitWebContext> web_context_;
   std::vector<std::unique_ptr<AppWindow>> windows_;
   guint32 last_user_time_ = 0;
-  bool reported_startup_ = false;
+  std::vector<std::string> traced_;
   std::unique_ptr<TestControl> test_control_;
 };
 

@@ -44,6 +44,23 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def) : deskt
   g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_bridge_message), this);
 
+  if (desktop.options().trace_startup && label_ == "main") {
+    // Registered before the page's own scripts run, this window listener fires
+    // after the document's DOMContentLoaded listeners, the page's start-up among them.
+    WebKitUserScript* trace = webkit_user_script_new(
+        "window.addEventListener('DOMContentLoaded', function () {"
+        " window.webkit.messageHandlers.orrimTrace.postMessage('started'); });",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), trace);
+    webkit_user_script_unref(trace);
+    webkit_user_content_manager_register_script_message_handler(content_.get(), "orrimTrace");
+    g_signal_connect(content_.get(), "script-message-received::orrimTrace",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer p) {
+                       static_cast<AppWindow*>(p)->desktop_.trace_main("started");
+                     }),
+                     this);
+  }
+
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", desktop.web_context(),
                                        "user-content-manager", content_.get(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -191,7 +208,10 @@ gboolean AppWindow::on_button_release(GtkWidget*, GdkEventButton* e, gpointer p)
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer p) {
   auto* self = static_cast<AppWindow*>(p);
-  if (event == WEBKIT_LOAD_FINISHED && self->label_ == "main") self->desktop_.main_loaded();
+  if (self->label_ != "main") return;
+  if (event == WEBKIT_LOAD_STARTED) self->desktop_.trace_main("requested");
+  if (event == WEBKIT_LOAD_COMMITTED) self->desktop_.trace_main("committed");
+  if (event == WEBKIT_LOAD_FINISHED) self->desktop_.trace_main("loaded");
 }
 
 void AppWindow::on_destroy(GtkWidget*, gpointer p) {

@@ -15,7 +15,8 @@ struct Options {
   // Path of a Unix socket for the desktop tests' control channel; the channel
   // exists only when this is set.
   std::optional<std::string> test_control;
-  // Print a line on standard error when the main window's document has loaded.
+  // Print a line on standard error when the main page's start-up handlers have
+  // run and when its load has finished.
   bool trace_startup = false;
 };
 

@@ -64,7 +64,6 @@ GPtr<WebKitWebContext> make_web_context(const app::Context& ctx) {
   GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   GPtr<WebKitWebContext> web(webkit_web_context_new_with_website_data_manager(data.get()));
-  webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   std::string scheme(bridge::kScheme);
   webkit_web_context_register_uri_scheme(web.get(), scheme.c_str(), answer_request,
