@@ -374,3 +374,29 @@ export function useDesktop({ args } = {}) {
   });
   return state;
 }
+
+// Screen position of the centre of the first element matching `selector` in a
+// window's page (scrolled into view first), or null when there is none.
+export async function elementOnScreen(x, app, label, selector) {
+  const w = await app.window(label);
+  if (!w) throw new Error(`no window ${label}`);
+  const r = await app.eval(label, `
+    const el = document.querySelector(${JSON.stringify(selector)});
+    if (!el) return null;
+    el.scrollIntoView({ block: 'center', inline: 'center' });
+    const r = el.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, width: r.width, height: r.height };`);
+  if (!r) return null;
+  const g = await geometry(x, w.xid);
+  return { x: Math.round(g.x + r.x), y: Math.round(g.y + r.y), width: r.width, height: r.height };
+}
+
+// Clicks the element with the real pointer.
+export async function clickElement(x, app, label, selector) {
+  const at = await elementOnScreen(x, app, label, selector);
+  if (!at) throw new Error(`no element ${selector} in window ${label}`);
+  await xdotool(x, 'mousemove', at.x, at.y);
+  await sleep(150);
+  await xdotool(x, 'click', 1);
+  return at;
+}
