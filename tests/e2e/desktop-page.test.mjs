@@ -350,3 +350,12 @@ test('Atlas window: the bar, its buttons and the drag strip along the top edge',
   const plain = await env.page('atlas/index.html');
   assert.equal(await plain.page.$('#vemmoAtlasControls'), null);
 });
+
+test('each widget window shows its whole result card at its opening size', async () => {
+  for (const [route, , , width, height] of WIDGETS) {
+    const { page } = await bridgePage(`index.html?widget=${route}&vemmoWidget=1#${route}`, {}, { width, height });
+    const bottom = await page.$eval(`#${route} .result-card`, (card) => card.getBoundingClientRect().bottom);
+    assert.ok(bottom <= height, `${route}: result card ends at ${bottom}px in a ${height}px window`);
+    await page.close();
+  }
+});
