@@ -2,7 +2,7 @@
 // manager sees.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useDesktop, geometry, decorations, activeWindow, netWmState, waitFor } from './harness.mjs';
+import { useDesktop, geometry, decorations, minimumSize, maximumSize, activeWindow, netWmState, waitFor } from './harness.mjs';
 
 const d = useDesktop();
 
@@ -56,12 +56,28 @@ test('open creates a window with the given options; a second open of the label f
   assert.deepEqual([g.width, g.height], [500, 720]);
   assert.equal(g.x, (1920 - 500) / 2);
   assert.equal((await decorations(x, w.xid)).decorated, false);
+  assert.deepEqual(await minimumSize(x, w.xid), { width: 360, height: 260 });
+  assert.equal(g.depth, 32, 'a transparent window has an alpha channel');
+  assert.equal((await geometry(x, app.main.xid)).depth, 24, 'the main window is opaque');
   // The new window's bridge knows its own label.
   assert.equal(await app.eval('widget-evade-chance', 'return window.__VEMMO__.windows.self().label'), 'widget-evade-chance');
 
   const again = await app.eval('main', OPEN('widget-evade-chance', WIDGET));
   assert.match(again, /^error: .*already exists/);
   assert.equal((await app.windows()).filter((x) => x.label === 'widget-evade-chance').length, 1);
+});
+
+test('options left out take the defaults; resizable false fixes the size', async () => {
+  const { x, app } = d;
+  assert.equal(await app.eval('main', OPEN('widget-fixed', { url: 'index.html#home', width: 420, height: 300, resizable: false })), 'created');
+  const w = await app.waitForPage('widget-fixed');
+  assert.equal(w.title, 'Orrim Tools');
+  assert.equal((await decorations(x, w.xid)).decorated, true, 'decorations are on unless turned off');
+  const g = await geometry(x, w.xid);
+  assert.deepEqual([g.width, g.height], [420, 300]);
+  assert.deepEqual(await maximumSize(x, w.xid), { width: 420, height: 300 });
+  await app.eval('main', `await (await window.__VEMMO__.windows.find('widget-fixed')).close()`);
+  await waitFor(async () => !(await app.window('widget-fixed')), { what: 'fixed window closed' });
 });
 
 test('minimize, show and focus act on the window found by label', async () => {

@@ -124,6 +124,7 @@ export async function geometry(x, xid) {
     width: num('Width'),
     height: num('Height'),
     viewable: /Map State: IsViewable/.test(out),
+    depth: num('Depth'), // 32 for a window with an alpha channel
   };
 }
 
@@ -144,6 +145,12 @@ export async function decorations(x, xid) {
 export async function minimumSize(x, xid) {
   const out = await xprop(x, xid, 'WM_NORMAL_HINTS');
   const m = out.match(/minimum size: (\d+) by (\d+)/);
+  return m ? { width: Number(m[1]), height: Number(m[2]) } : null;
+}
+
+export async function maximumSize(x, xid) {
+  const out = await xprop(x, xid, 'WM_NORMAL_HINTS');
+  const m = out.match(/maximum size: (\d+) by (\d+)/);
   return m ? { width: Number(m[1]), height: Number(m[2]) } : null;
 }
 
