@@ -245,6 +245,9 @@ test('main window drag: empty surfaces and the top strip move it, content and co
   // 900 px wide: the compact header sits in the top strip; pressing its text drags,
   // pressing the menu button there does not.
   await page.setViewportSize({ width: 900, height: 650 });
+  const menu = await page.locator('#mobileNavToggle').boundingBox();
+  const strip = await page.locator('.vemmo-main-controls').boundingBox();
+  assert.ok(menu.x + menu.width <= strip.x, 'the menu button is not covered by the window controls');
   const title = await page.locator('.compact-title').boundingBox();
   assert.ok(title.y + title.height / 2 <= 42);
   assert.equal(await pressStartsDrag(page, Math.round(title.x + 5), Math.round(title.y + title.height / 2)), true, 'top strip over content');
