@@ -2,19 +2,20 @@
 // view loading a tiny page from a custom scheme, nothing else. The start-up
 // benchmark runs it next to orrim-tools and compares the two.
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
 constexpr char kPage[] =
     "<!doctype html><html><head><title>floor</title></head>"
-    "<body><p id=p>floor</p><script>document.getElementById('p').textContent = 'ready';</script></body></html>";
+    "<body><p id=p>floor</p><script>document.getElementById('p').textContent = "
+    "'ready';</script></body></html>";
 
 void answer(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_data(kPage, std::strlen(kPage), nullptr);
@@ -60,8 +61,8 @@ int main(int argc, char** argv) {
   }
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "floor", answer, nullptr, nullptr);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context),
-                                                              "floor");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(
+      webkit_web_context_get_security_manager(context), "floor");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 850);
   // The same start-up report as orrim-tools --trace-startup gives.
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
   webkit_user_script_unref(trace);
   webkit_user_content_manager_register_script_message_handler(content, "trace");
   g_signal_connect(content, "script-message-received::trace",
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) { report("started"); }), nullptr);
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) { report("started"); }),
+                   nullptr);
   GtkWidget* view = GTK_WIDGET(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);

@@ -18,9 +18,10 @@ TEST(BridgeLabels, OnlyMainAtlasAndWidgetsCarryPermissions) {
     const char* label;
     bool granted;
   } cases[] = {
-      {"main", true},          {"atlas", true},         {"widget-evade-chance", true}, {"widget-offhand", true},
-      {"widget-", true},       {"Main", false},         {"mainx", false},              {"atlas2", false},
-      {"widgetoffhand", false}, {"widget_x", false},    {"", false},                   {"widget-a b", false},
+      {"main", true},           {"atlas", true},   {"widget-evade-chance", true},
+      {"widget-offhand", true}, {"widget-", true}, {"Main", false},
+      {"mainx", false},         {"atlas2", false}, {"widgetoffhand", false},
+      {"widget_x", false},      {"", false},       {"widget-a b", false},
       {"xwidget-a", false},
   };
   for (const auto& c : cases) EXPECT_EQ(label_has_permissions(c.label), c.granted) << c.label;
@@ -44,7 +45,8 @@ TEST(BridgeOrigin, WindowUrlsResolveAgainstTheContentOriginOnly) {
     const char* url;
     const char* resolved;  // nullptr: refused
   } cases[] = {
-      {"index.html?widget=evade&vemmoWidget=1#evade", "orrim://app/index.html?widget=evade&vemmoWidget=1#evade"},
+      {"index.html?widget=evade&vemmoWidget=1#evade",
+       "orrim://app/index.html?widget=evade&vemmoWidget=1#evade"},
       {"atlas/index.html?vemmo=1", "orrim://app/atlas/index.html?vemmo=1"},
       {"/atlas/index.html", "orrim://app/atlas/index.html"},
       {"orrim://app/index.html", "orrim://app/index.html"},
@@ -130,18 +132,22 @@ TEST(BridgeCall, MalformedCallsAreRejectedWithAReason) {
        "\"width\" must be a number"},
       {json{{"cmd", "window.set_size"}, {"label", "main"}, {"args", {{"width", 1e300}, {"height", 600}}}},
        "\"width\" must be between"},
-      {json{{"cmd", "window.set_position"}, {"label", "main"}, {"args", json::array()}}, "\"args\" must be an object"},
+      {json{{"cmd", "window.set_position"}, {"label", "main"}, {"args", json::array()}},
+       "\"args\" must be an object"},
       {json{{"cmd", "window.set_always_on_top"}, {"label", "main"}, {"args", {{"alwaysOnTop", 1}}}},
        "must be true or false"},
-      {json{{"cmd", "webview.create_window"}, {"args", {{"options", {{"url", "a.html"}}}}}}, "missing \"label\""},
+      {json{{"cmd", "webview.create_window"}, {"args", {{"options", {{"url", "a.html"}}}}}},
+       "missing \"label\""},
       {json{{"cmd", "webview.create_window"}, {"args", {{"label", "x y"}}}}, "window labels may only hold"},
       {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", "big"}}}},
        "\"options\" must be an object"},
-      {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", {{"url", "https://x.y/"}}}}}},
+      {json{{"cmd", "webview.create_window"},
+            {"args", {{"label", "atlas"}, {"options", {{"url", "https://x.y/"}}}}}},
        "\"url\" must be a document of the app"},
       {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", {{"width", -5}}}}}},
        "\"width\" must be between"},
-      {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", {{"resizable", "yes"}}}}}},
+      {json{{"cmd", "webview.create_window"},
+            {"args", {{"label", "atlas"}, {"options", {{"resizable", "yes"}}}}}},
        "\"resizable\" must be true or false"},
       {json{{"cmd", "webview.create_window"},
             {"args", {{"label", "atlas"}, {"options", {{"title", std::string(10000, 't')}}}}}},
@@ -157,7 +163,8 @@ TEST(BridgeCall, MalformedCallsAreRejectedWithAReason) {
 }
 
 TEST(BridgeCall, MalformedTextNeverThrows) {
-  for (const char* text : {"", "{", "nul", "{\"cmd\":", "[1,2", "\"\\ud800\"", "{\"cmd\":\"window.list\"} x"}) {
+  for (const char* text :
+       {"", "{", "nul", "{\"cmd\":", "[1,2", "\"\\ud800\"", "{\"cmd\":\"window.list\"} x"}) {
     Checked r;
     ASSERT_NO_THROW(r = check_call_text(kMain, text)) << text;
     EXPECT_FALSE(r.call) << text;

@@ -88,7 +88,8 @@ Context create_context(Settings settings) {
   ThreadJob job{std::move(settings), std::nullopt, false};
   pthread_attr_t attr;
   pthread_t thread;
-  bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kContextThreadStack) == 0 &&
+  bool started = pthread_attr_init(&attr) == 0 &&
+                 pthread_attr_setstacksize(&attr, kContextThreadStack) == 0 &&
                  pthread_create(&thread, &attr, context_thread, &job) == 0;
   pthread_attr_destroy(&attr);
   if (!started) fatal("unable to create thread with 8MiB stack");

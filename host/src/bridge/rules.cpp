@@ -44,10 +44,22 @@ constexpr std::array kAllowed = {
 
 // Operations the shell could carry out but that no window is granted.
 constexpr std::array<std::string_view, 16> kKnownNotAllowed = {
-    "window.set_title",       "window.set_decorations", "window.set_fullscreen", "window.set_resizable",
-    "window.set_min_size",    "window.set_max_size",    "window.set_icon",       "window.hide",
-    "window.maximize",        "window.unmaximize",      "window.center",         "window.set_skip_taskbar",
-    "window.set_always_on_bottom", "window.set_content_protected", "webview.navigate", "webview.set_zoom",
+    "window.set_title",
+    "window.set_decorations",
+    "window.set_fullscreen",
+    "window.set_resizable",
+    "window.set_min_size",
+    "window.set_max_size",
+    "window.set_icon",
+    "window.hide",
+    "window.maximize",
+    "window.unmaximize",
+    "window.center",
+    "window.set_skip_taskbar",
+    "window.set_always_on_bottom",
+    "window.set_content_protected",
+    "webview.navigate",
+    "webview.set_zoom",
 };
 
 constexpr std::size_t kMaxCommandLength = 64;
@@ -100,7 +112,8 @@ bool take_int(const json& obj, const char* key, std::optional<int>& out, int lo,
   }
   double v = it->get<double>();
   if (!std::isfinite(v) || v < lo || v > hi) {
-    error = std::string("\"") + key + "\" must be between " + std::to_string(lo) + " and " + std::to_string(hi);
+    error =
+        std::string("\"") + key + "\" must be between " + std::to_string(lo) + " and " + std::to_string(hi);
     return false;
   }
   out = static_cast<int>(std::lround(v));
@@ -123,7 +136,8 @@ bool parse_options(const json& obj, WindowOptions& o, std::string& error) {
   if (!take_string(obj, "url", url, kMaxUrlLength, error)) return false;
   auto resolved = resolve_content_url(url.value_or("index.html"));
   if (!resolved) {
-    error = "\"url\" must be a document of the app (a relative path or " + std::string(kContentOrigin) + "/...)";
+    error =
+        "\"url\" must be a document of the app (a relative path or " + std::string(kContentOrigin) + "/...)";
     return false;
   }
   o.url = *resolved;
@@ -132,9 +146,10 @@ bool parse_options(const json& obj, WindowOptions& o, std::string& error) {
          take_int(obj, "height", o.height, 1, kMaxWindowExtent, error) &&
          take_int(obj, "minWidth", o.min_width, 0, kMaxWindowExtent, error) &&
          take_int(obj, "minHeight", o.min_height, 0, kMaxWindowExtent, error) &&
-         take_bool(obj, "resizable", o.resizable, error) && take_bool(obj, "decorations", o.decorations, error) &&
-         take_bool(obj, "shadow", o.shadow, error) && take_bool(obj, "transparent", o.transparent, error) &&
-         take_bool(obj, "center", o.center, error) && take_bool(obj, "focus", o.focus, error);
+         take_bool(obj, "resizable", o.resizable, error) &&
+         take_bool(obj, "decorations", o.decorations, error) && take_bool(obj, "shadow", o.shadow, error) &&
+         take_bool(obj, "transparent", o.transparent, error) && take_bool(obj, "center", o.center, error) &&
+         take_bool(obj, "focus", o.focus, error);
 }
 
 }  // namespace
@@ -170,7 +185,8 @@ std::optional<std::string> resolve_content_url(std::string_view url) {
   // a leading "//" or "\": none of those may become an app window.
   std::size_t colon = url.find(':');
   std::size_t end_of_path_start = url.find_first_of("/?#");
-  if (colon != std::string_view::npos && (end_of_path_start == std::string_view::npos || colon < end_of_path_start))
+  if (colon != std::string_view::npos &&
+      (end_of_path_start == std::string_view::npos || colon < end_of_path_start))
     return std::nullopt;
   if (url.starts_with("//") || url.find('\\') != std::string_view::npos) return std::nullopt;
   while (url.starts_with('/')) url.remove_prefix(1);

@@ -1,17 +1,17 @@
 // The GTK shell: start-up, the window list, lifecycle and the bridge's window
 // operations.
-#include <glib-unix.h>
+#include "shell/gtk.desktop.hpp"
 
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
-#include <algorithm>
 #include <nlohmann/json.hpp>
-
-#include "shell/gtk.desktop.hpp"
 
 namespace orrim::shell {
 
@@ -111,8 +111,8 @@ bool Desktop::start_test_control(const std::string& socket_path) {
 void Desktop::trace_main(std::string_view what) {
   if (!options_.trace_startup || std::ranges::find(traced_, what) != traced_.end()) return;
   traced_.emplace_back(what);
-  std::fprintf(stderr, "orrim-tools: main page %.*s (%.0f ms after process start)\n", static_cast<int>(what.size()),
-               what.data(), ms_since_process_start());
+  std::fprintf(stderr, "orrim-tools: main page %.*s (%.0f ms after process start)\n",
+               static_cast<int>(what.size()), what.data(), ms_since_process_start());
   std::fflush(stderr);
 }
 
@@ -242,7 +242,8 @@ Outcome run(const app::Context& context, const Options& options) {
   Desktop desktop(context, options);
   if (options.test_control && !desktop.start_test_control(*options.test_control))
     return {101, "cannot listen on the test control socket " + *options.test_control};
-  if (std::string error = desktop.open_window(context.config.main_window); !error.empty()) return {101, error};
+  if (std::string error = desktop.open_window(context.config.main_window); !error.empty())
+    return {101, error};
   // A polite stop (logout, kill) closes the windows properly, so the web
   // processes finish their writes and go away with us.
   auto quit = +[](gpointer) -> gboolean {

@@ -26,7 +26,8 @@ guint32 server_time(GtkWindow* window) {
 
 }  // namespace
 
-AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def) : desktop_(desktop), label_(def.label) {
+AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
+    : desktop_(desktop), label_(def.label) {
   // Bridge: injected at document start into documents of the content origin only,
   // with this window's label baked in.
   content_ = GPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
@@ -86,7 +87,8 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def) : deskt
     // See-through corners need a visual with alpha, a window that paints no
     // background of its own and a web view with a clear background.
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen))
+      gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
@@ -141,7 +143,8 @@ void AppWindow::show_and_focus() {
 void AppWindow::minimize() { gtk_window_iconify(window_); }
 
 bool AppWindow::begin_drag() {
-  if (!press_.held) return false;
+  // A move follows the primary button only; other buttons keep their meaning.
+  if (!press_.held || press_.button != 1) return false;
   // The release of an earlier drag goes to the window manager, not to us, so ask
   // the pointer itself whether the button is still down.
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
@@ -149,9 +152,8 @@ bool AppWindow::begin_drag() {
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   GdkModifierType mask{};
   gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
-  guint button_mask = GDK_BUTTON1_MASK << (press_.button - 1);
   press_.held = false;
-  if (!(mask & button_mask)) return false;
+  if (!(mask & GDK_BUTTON1_MASK)) return false;
   gtk_window_begin_move_drag(window_, static_cast<gint>(press_.button), static_cast<gint>(press_.x_root),
                              static_cast<gint>(press_.y_root), press_.time);
   // The window manager now owns the pointer and the release will never reach the
@@ -165,7 +167,8 @@ bool AppWindow::begin_drag() {
   release->button.button = press_.button;
   release->button.x_root = press_.x_root;
   release->button.y_root = press_.y_root;
-  gdk_window_get_device_position_double(view_window, pointer, &release->button.x, &release->button.y, nullptr);
+  gdk_window_get_device_position_double(view_window, pointer, &release->button.x, &release->button.y,
+                                        nullptr);
   release->button.state = static_cast<GdkModifierType>(mask);
   gdk_event_set_device(release, pointer);
   gtk_widget_event(GTK_WIDGET(view_), release);

@@ -47,7 +47,8 @@ struct EvalJob {
 void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* job = static_cast<EvalJob*>(data);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   json reply = {{"id", job->id}};
   if (!value) {
     reply["ok"] = false;
@@ -93,8 +94,8 @@ void handle_line(Connection* c, const std::string& line) {
     if (!w) return fail("no window labelled " + request["label"].get<std::string>());
     const std::string js = request["js"];
     c->pending++;
-    webkit_web_view_call_async_javascript_function(w->view(), js.c_str(), static_cast<gssize>(js.size()), nullptr,
-                                                   nullptr, nullptr, nullptr, on_eval_done,
+    webkit_web_view_call_async_javascript_function(w->view(), js.c_str(), static_cast<gssize>(js.size()),
+                                                   nullptr, nullptr, nullptr, nullptr, on_eval_done,
                                                    new EvalJob{c, id});
     return;
   }
@@ -106,7 +107,8 @@ void read_next(Connection* c);
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   gsize length = 0;
-  char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+  char* line =
+      g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
   if (!line) {  // end of stream or error: the client went away
     c->closed = true;
     release(c);
@@ -123,7 +125,8 @@ void read_next(Connection* c) {
 
 }  // namespace
 
-TestControl::TestControl(Desktop& desktop, const std::string& socket_path) : desktop_(desktop), path_(socket_path) {
+TestControl::TestControl(Desktop& desktop, const std::string& socket_path)
+    : desktop_(desktop), path_(socket_path) {
   unlink(path_.c_str());
   GSocketService* service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(path_.c_str());
