@@ -127,6 +127,12 @@ TEST_F(StoreHttp, HeadHasNoBodyAndHostileRequestsDoNotStopTheServer) {
   EXPECT_EQ(request(port_, get("/style.css")).body, file("/style.css"));
 }
 
+TEST_F(StoreHttp, TakenPortIsAnErrorNotShared) {
+  orrim::serve::LoopbackServer second(
+      [](std::string_view, std::string_view) { return orrim::store::Response{}; });
+  EXPECT_EQ(second.bind(port_), -1);
+}
+
 TEST(StoreHttpError, StoreErrorsAnswer404WithTheText) {
   orrim::serve::LoopbackServer server([](std::string_view url, std::string_view) {
     orrim::store::Response r;

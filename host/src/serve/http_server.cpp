@@ -1,19 +1,32 @@
 #include "serve/http_server.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace orrim::serve {
 
 struct LoopbackServer::Impl {
   Answer answer;
   httplib::Server server;
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> running{false};
 };
 
 LoopbackServer::LoopbackServer(Answer answer) : impl_(std::make_unique<Impl>()) {
   impl_->answer = std::move(answer);
+  // cpp-httplib's default sets SO_REUSEPORT, which lets a second server bind a port that
+  // is already taken and silently share its connections. SO_REUSEADDR alone only allows
+  // rebinding over connections left in TIME_WAIT.
+  impl_->server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // GET handlers answer HEAD too; cpp-httplib drops the body itself.
   impl_->server.Get(".*", [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
     // The raw target, not req.path: the store does its own percent decoding, and a
@@ -40,9 +53,26 @@ int LoopbackServer::bind(int port) {
   return impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
-bool LoopbackServer::run() { return impl_->server.listen_after_bind(); }
+bool LoopbackServer::run() {
+  impl_->running = true;
+  if (impl_->stopping) {
+    impl_->running = false;
+    return true;
+  }
+  const bool ok = impl_->server.listen_after_bind();
+  impl_->running = false;
+  return ok;
+}
 
-void LoopbackServer::stop() { impl_->server.stop(); }
+// cpp-httplib ignores stop() until its accept loop has started, so a stop that races
+// with the start is repeated until run() has returned.
+void LoopbackServer::stop() {
+  impl_->stopping = true;
+  while (impl_->running) {
+    impl_->server.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 int serve_forever(const Answer& answer, int port) {
   LoopbackServer server(answer);
