@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/process_clock.hpp"
+
 namespace {
 
 constexpr char kPage[] =
@@ -23,26 +25,9 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-double ms_since_process_start() {
-  std::FILE* f = std::fopen("/proc/self/stat", "r");
-  if (!f) return -1;
-  char buf[1024] = {};
-  std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  const char* p = std::strrchr(buf, ')');
-  if (!p || n == 0) return -1;
-  unsigned long long start_ticks = 0;
-  int field = 2;
-  for (const char* c = p + 1; *c && field < 22; ++c)
-    if (*c == ' ' && ++field == 22) start_ticks = std::strtoull(c + 1, nullptr, 10);
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  double start_ms = 1000.0 * static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - start_ms;
-}
-
 void report(const char* what) {
-  std::fprintf(stderr, "floor: main page %s (%.0f ms after process start)\n", what, ms_since_process_start());
+  std::fprintf(stderr, "floor: main page %s (%.0f ms after process start)\n", what,
+               orrim::app::ms_since_process_start());
   std::fflush(stderr);
 }
 

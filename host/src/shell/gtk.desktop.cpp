@@ -2,6 +2,8 @@
 // operations.
 #include "shell/gtk.desktop.hpp"
 
+#include "app/process_clock.hpp"
+
 #include <glib-unix.h>
 #include <unistd.h>
 
@@ -45,27 +47,6 @@ app::WindowDefinition definition_from(const bridge::Call& call, const app::Conte
   d.center = o.center.value_or(d.center);
   d.focus = o.focus.value_or(d.focus);
   return d;
-}
-
-// From the kernel's record of when this process started, so the figure includes
-// everything before main() too.
-double ms_since_process_start() {
-  std::FILE* f = std::fopen("/proc/self/stat", "r");
-  if (!f) return -1;
-  char buf[1024] = {};
-  std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  const char* p = std::strrchr(buf, ')');  // the command name may hold spaces
-  if (!p || n == 0) return -1;
-  unsigned long long start_ticks = 0;
-  // Fields after the name: state is field 3, starttime field 22.
-  int field = 2;
-  for (const char* c = p + 1; *c && field < 22; ++c)
-    if (*c == ' ' && ++field == 22) start_ticks = std::strtoull(c + 1, nullptr, 10);
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  double start_ms = 1000.0 * static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - start_ms;
 }
 
 }  // namespace
@@ -112,7 +93,7 @@ void Desktop::trace_main(std::string_view what) {
   if (!options_.trace_startup || std::ranges::find(traced_, what) != traced_.end()) return;
   traced_.emplace_back(what);
   std::fprintf(stderr, "orrim-tools: main page %.*s (%.0f ms after process start)\n",
-               static_cast<int>(what.size()), what.data(), ms_since_process_start());
+               static_cast<int>(what.size()), what.data(), app::ms_since_process_start());
   std::fflush(stderr);
 }
 
