@@ -69,9 +69,7 @@ void BM_ServeLargest(benchmark::State& state) {
 BENCHMARK(BM_ServeLargest)->Unit(benchmark::kMicrosecond)->Apply(configure);
 
 // The floor serve() is held to: one allocation of the original size and one decode.
-void BM_RawDecodeLargest(benchmark::State& state) {
-  const Entry& e = largest();
-  const unsigned char* in = store().table().blob.data() + e.offset;
+void raw_decode(benchmark::State& state, const Entry& e, const unsigned char* in) {
   for (auto _ : state) {
     std::unique_ptr<unsigned char[]> out(new unsigned char[e.original_size]);
     std::size_t n = e.original_size;
@@ -79,6 +77,12 @@ void BM_RawDecodeLargest(benchmark::State& state) {
       state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(out.get());
   }
+}
+
+void BM_RawDecodeLargest(benchmark::State& state) {
+  const Entry& e = largest();
+  const unsigned char* in = store().table().blob.data() + e.offset;
+  raw_decode(state, e, in);
   state.SetBytesProcessed(int64_t(state.iterations()) * e.original_size);
 }
 BENCHMARK(BM_RawDecodeLargest)->Unit(benchmark::kMicrosecond)->Apply(configure);
@@ -109,13 +113,7 @@ BENCHMARK(BM_ServeTile)->Unit(benchmark::kMicrosecond)->Apply(configure);
 void BM_RawDecodeTile(benchmark::State& state) {
   const Entry& e = tile_store().slots[0];
   const unsigned char* in = tile_store().blob.data() + e.offset;
-  for (auto _ : state) {
-    std::unique_ptr<unsigned char[]> out(new unsigned char[e.original_size]);
-    std::size_t n = e.original_size;
-    if (BrotliDecoderDecompress(e.size, in, &n, out.get()) != BROTLI_DECODER_RESULT_SUCCESS)
-      state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(out.get());
-  }
+  raw_decode(state, e, in);
 }
 BENCHMARK(BM_RawDecodeTile)->Unit(benchmark::kMicrosecond)->Apply(configure);
 
