@@ -183,7 +183,12 @@ struct LoopbackServer::Impl {
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
       auto* conn = new (std::nothrow) Connection{info ? info->connect_fd : MHD_INVALID_SOCKET, Clock::now()};
-      if (conn) self->connections.insert(conn);
+      try {
+        if (conn) self->connections.insert(conn);
+      } catch (...) {  // out of memory: this connection goes without a head deadline
+        delete conn;
+        conn = nullptr;
+      }
       *socket_context = conn;
     } else if (auto* conn = static_cast<Connection*>(*socket_context)) {
       // Called before the socket is closed, so the deadline never shuts down a
