@@ -86,8 +86,8 @@ struct LoopbackServer::Impl {
   }
 
   MHD_Result respond(MHD_Connection* c, const char* url, const char* method) {
-    const bool head = std::strcmp(method, "HEAD") == 0;
-    if (!head && std::strcmp(method, "GET") != 0)
+    // libmicrohttpd leaves the body out of a HEAD reply itself.
+    if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0)
       return text(c, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD are served", {{"Allow", "GET, HEAD"}},
                   true);
 
@@ -120,33 +120,33 @@ struct LoopbackServer::Impl {
       return text(c, MHD_HTTP_RANGE_NOT_SATISFIABLE, "", std::move(r.headers));
     }
 
-    // The body stays one buffer; a range is a window on it.
+    unsigned status = MHD_HTTP_OK;
+    std::uint64_t first = 0, span = total;
+    if (range.kind == RangeReply::Kind::partial) {
+      status = MHD_HTTP_PARTIAL_CONTENT;
+      first = range.first;
+      span = range.last - range.first + 1;
+      r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                  std::to_string(range.last) + "/" + std::to_string(total));
+    }
+    r.headers.emplace_back("Content-Type", r.content_type);
+
+    // The body stays one buffer, counted against the budget until it is gone; a
+    // range is a window on it. Nothing below can throw.
     auto* body = new Body{std::move(r.body), &in_flight};
     const std::size_t before = in_flight.fetch_add(body->bytes.size());
     if (before > 0 && before + body->bytes.size() > limits.reply_budget) {
       free_body(body);
       return busy(c);
     }
-    unsigned status = MHD_HTTP_OK;
-    const unsigned char* start = body->bytes.data();
-    std::size_t n = body->bytes.size();
-    if (range.kind == RangeReply::Kind::partial) {
-      status = MHD_HTTP_PARTIAL_CONTENT;
-      start += range.first;
-      n = static_cast<std::size_t>(range.last - range.first + 1);
-      r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                                  std::to_string(range.last) + "/" + std::to_string(total));
-    }
     MHD_Response* reply = MHD_create_response_from_buffer_with_free_callback_cls(
-        n, const_cast<unsigned char*>(start), free_body, body);
+        static_cast<std::size_t>(span), body->bytes.data() + first, free_body, body);
     if (!reply) {
       free_body(body);
       return MHD_NO;
     }
-    r.headers.emplace_back("Content-Type", r.content_type);
     MHD_Result ok = add_headers(reply, r.headers) ? MHD_queue_response(c, status, reply) : MHD_NO;
     MHD_destroy_response(reply);
-    (void)head;  // libmicrohttpd leaves the body out of a HEAD reply itself
     return ok;
   }
 
