@@ -47,6 +47,19 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   bool connected() const { return connected_; }
+  void set_guard(std::chrono::milliseconds guard) {
+    timeval tv{static_cast<time_t>(guard.count() / 1000),
+               static_cast<suseconds_t>(guard.count() % 1000 * 1000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  }
+  // The first bytes of a reply, leaving the rest unread.
+  std::string peek(std::size_t n) {
+    std::string out(n, '\0');
+    const ssize_t got = ::recv(fd_, out.data(), n, MSG_WAITALL);
+    out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return out;
+  }
   // Sends all of `text`; the bytes the server took before it hung up or stalled.
   std::size_t send(std::string_view text) {
     std::size_t sent = 0;
@@ -345,7 +358,7 @@ TEST_F(StoreHttp, ConnectionsBeyondTheCapWaitForAFreeSlot) {
   extra.send(get("/style.css"));
   EXPECT_EQ(extra.read_reply().status(), "none");
   for (auto& c : held) EXPECT_TRUE(c->closed_by_server());
-  std::this_thread::sleep_for(100ms);
+  extra.set_guard(5000ms);
   EXPECT_EQ(extra.read_reply().body, file("/style.css"));
 }
 
@@ -365,7 +378,7 @@ TEST(StoreHttpBudget, ReadersThatDoNotReadCannotFillMemory) {
       l);
   auto greedy = std::make_unique<Client>(s.port());
   greedy->send("GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(greedy->peek(12), "HTTP/1.1 200");  // its reply is on its way, and stays there
 
   const auto refused = request(s.port(), get("/big"));
   EXPECT_EQ(refused.status(), "503");
