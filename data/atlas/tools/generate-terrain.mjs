@@ -8,17 +8,8 @@ import { REALM_MAPS } from '../../../web/atlas/src/geometry.js';
 import { createTerrain, fractalNoise } from '../../../web/atlas/src/terrain.js';
 import { zoneLabelBox } from '../../../web/atlas/src/labels.js';
 import { TERRAIN_DIR } from '../index.mjs';
+import { rng } from './rng.mjs';
 
-export function rng(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const GROUND = {
   albion: {

@@ -521,10 +521,11 @@ void paint_borders(const Realm& r, cairo_t* cr) {
   const double k = r.zone_size / 1024.0;
   const double dash[] = {16 * k, 9 * k};
   cairo_set_dash(cr, dash, 2, 0);
-  cairo_set_line_width(cr, 2.6 * k);
+  const double width = std::max(2.0, 2.6 * k);
+  cairo_set_line_width(cr, width);
   set(cr, kBorder, 0.6);
   for (const Zone& z : r.zones) {
-    cairo_rectangle(cr, z.x + 1.5 * k, z.y + 1.5 * k, r.zone_size - 3 * k, r.zone_size - 3 * k);
+    cairo_rectangle(cr, z.x + width / 2, z.y + width / 2, r.zone_size - width, r.zone_size - width);
     cairo_stroke(cr);
   }
   cairo_set_dash(cr, nullptr, 0, 0);
