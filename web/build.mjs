@@ -20,12 +20,8 @@ const webDir = path.dirname(fileURLToPath(import.meta.url));
 const rootDir = path.dirname(webDir);
 const nodeModules = path.join(rootDir, 'node_modules');
 
-const outArg = process.argv.indexOf('--out');
-if (outArg < 0 || !process.argv[outArg + 1]) {
-  console.error('usage: node web/build.mjs --out <dir>');
-  process.exit(2);
-}
-const out = path.resolve(process.argv[outArg + 1]);
+// The document root being built (set by main).
+let out;
 
 const write = (rel, data) => {
   const file = path.join(out, rel);
@@ -154,8 +150,7 @@ async function buildAtlasApp(outDir) {
 // Add-ons: web/atlas/addons/<name>/index.js (ES modules that may import the
 // contract and the geometry) become classic scripts atlas/<name>.js; a
 // <name>.css beside it is copied as atlas/<name>.css.
-async function buildAtlasAddons(outDir) {
-  const dir = path.join(atlasDir, 'addons');
+export async function buildAtlasAddons(outDir, dir = path.join(atlasDir, 'addons')) {
   if (!fs.existsSync(dir)) return;
   for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
     if (!entry.isDirectory()) continue;
@@ -217,6 +212,12 @@ function copyStatic(fromRel, toRel = fromRel) {
 }
 
 async function main() {
+  const outArg = process.argv.indexOf('--out');
+  if (outArg < 0 || !process.argv[outArg + 1]) {
+    console.error('usage: node web/build.mjs --out <dir>');
+    process.exit(2);
+  }
+  out = path.resolve(process.argv[outArg + 1]);
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
 
