@@ -46,6 +46,8 @@ export default function App({ dataset, loadLeaflet }) {
   const tileLayerRef = useRef(null);
   const markerLayerRef = useRef(null);
   const markersRef = useRef(new Map());
+  const realmRef = useRef(realm);
+  realmRef.current = realm;
 
   const info = REALM_MAPS[realm];
   const monsters = dataset.monsters;
@@ -66,6 +68,8 @@ export default function App({ dataset, loadLeaflet }) {
         if (cancelled || !containerRef.current) return;
         const L = namespaceOf(mod);
         const map = L.map(containerRef.current, { crs: L.CRS.Simple, ...MAP_OPTIONS });
+        // A view from the start, so that add-ons finding the map can read its zoom.
+        map.fitBounds(realmBounds(REALM_MAPS[realmRef.current]), { padding: FIT_PADDING, animate: false });
         mapRef.current = map;
         leafletRef.current = L;
         window[MAP_GLOBAL] = map;
