@@ -281,12 +281,12 @@ test('player level recolours every marker; Grunge stays unknown and says so', as
   // A level-50 monster is yellow at level 50, orange at 49.
   await page.fill('.search-field input', '');
   const fifty = await page.evaluate(() => {
-    const cards = [...document.querySelectorAll('.result-card')];
-    const i = cards.findIndex((c) => c.querySelector('.result-level').textContent === '50');
-    return i;
+    const card = [...document.querySelectorAll('.result-card')].find((c) => c.querySelector('.result-level').textContent === '50');
+    return card && card.querySelector('strong').textContent;
   });
-  assert.ok(fifty >= 0, 'a level-50 monster exists');
-  const conAt = (i) => page.evaluate((n) => [...document.querySelectorAll('.leaflet-marker-pane .monster-skull')][n].getAttribute('class'), i);
+  assert.ok(fifty, 'a level-50 monster exists');
+  const conAt = (name) => page.evaluate((n) => [...document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell')]
+    .find((m) => m.title === n).querySelector('.monster-skull').getAttribute('class'), name);
   assert.match(await conAt(fifty), /\bcon-yellow\b/);
   await page.selectOption('select.level-field', '49');
   assert.match(await conAt(fifty), /\bcon-orange\b/);

@@ -45,7 +45,9 @@ export default function App({ dataset, loadLeaflet }) {
   const leafletRef = useRef(null);
   const tileLayerRef = useRef(null);
   const markerLayerRef = useRef(null);
+  // Record id → { marker, con, level, realm } of the markers on the map.
   const markersRef = useRef(new Map());
+  const iconsRef = useRef(new Map());
   const realmRef = useRef(realm);
   realmRef.current = realm;
 
@@ -106,28 +108,55 @@ export default function App({ dataset, loadLeaflet }) {
   }, [mapReady, realm, info]);
 
   // Marker rebuild: one skull per shown monster, in the con colour of the level.
+  // Markers of monsters still shown are kept and recoloured in place rather than
+  // made anew, which keeps a keystroke or a level change cheap; an open popup
+  // closes all the same, as its content may be out of date.
   useEffect(() => {
     if (!mapReady || !markerLayerRef.current) return;
     const L = leafletRef.current;
+    const map = mapRef.current;
     const layer = markerLayerRef.current;
     const markers = markersRef.current;
-    layer.clearLayers();
-    markers.clear();
-    const icons = new Map();
-    for (const record of shown) {
-      const position = markerPosition(record);
-      if (!position) continue;
-      const con = conColor(playerLevel, record.level);
+    map.closePopup();
+    const keep = new Set(shown.map((m) => m.id));
+    for (const [id, entry] of markers) {
+      if (!keep.has(id) || entry.realm !== realm) {
+        layer.removeLayer(entry.marker);
+        markers.delete(id);
+      }
+    }
+    const icons = iconsRef.current;
+    const iconFor = (con) => {
       if (!icons.has(con)) {
         icons.set(con, L.divIcon({
           className: CLASS.markerShell, html: skullMarkup(con), iconSize: [16, 16], iconAnchor: [8, 8], popupAnchor: [0, -7],
         }));
       }
-      const marker = L.marker(position, { icon: icons.get(con), title: String(record.name) });
-      marker.bindPopup(() => buildPopup(document, record, con, playerLevel), { maxWidth: 300, minWidth: 230 });
+      return icons.get(con);
+    };
+    for (const record of shown) {
+      const con = conColor(playerLevel, record.level);
+      const entry = markers.get(record.id);
+      if (entry) {
+        if (entry.con !== con) {
+          entry.con = con;
+          entry.marker.options.icon = iconFor(con);
+          const glyph = entry.marker.getElement()?.firstElementChild;
+          if (glyph) glyph.setAttribute('class', `${CLASS.markerSkull} ${conClass(con)}`);
+          else entry.marker.setIcon(iconFor(con));
+        }
+        entry.level = playerLevel;
+        continue;
+      }
+      const position = markerPosition(record);
+      if (!position) continue;
+      const created = { marker: null, con, level: playerLevel, realm };
+      const marker = L.marker(position, { icon: iconFor(con), title: String(record.name) });
+      marker.bindPopup(() => buildPopup(document, record, created.con, created.level), { maxWidth: 300, minWidth: 230 });
       marker.on('click', () => setSelectedId(record.id));
+      created.marker = marker;
       layer.addLayer(marker);
-      markers.set(record.id, marker);
+      markers.set(record.id, created);
     }
   }, [mapReady, realm, shown, playerLevel]);
 
@@ -140,7 +169,7 @@ export default function App({ dataset, loadLeaflet }) {
 
   const openRecord = useCallback((record) => {
     const map = mapRef.current;
-    const marker = markersRef.current.get(record.id);
+    const marker = markersRef.current.get(record.id)?.marker;
     if (!map || !marker) return;
     setSelectedId(record.id);
     // The popup opens where the flight ends, so its own panning cannot cut the flight short.
