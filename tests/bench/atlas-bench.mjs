@@ -151,23 +151,25 @@ async function desktopFigures() {
   let app;
   try {
     app = await startApp(x);
-    await sleep(1500);
-    const before = new Set(descendants(app.child.pid));
+    await sleep(3000);
+    const web = (pids) => pids.map((p) => ({ pid: p, ...memoryOf(p) })).filter((p) => /WebProces/i.test(p.name));
+    const before = web(descendants(app.child.pid));
     await app.eval('main', `document.querySelector('[data-atlas-link]').click(); return true;`);
     await app.waitForPage('atlas');
     await waitFor(async () => app.eval('atlas', `
       const tiles = [...document.querySelectorAll('.leaflet-overlay-pane img')];
       return tiles.length === 48 && tiles.every((t) => t.complete && t.naturalWidth > 0)
         && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length === 212;`), { what: 'Albion shown', timeoutMs: 60000 });
-    await sleep(2000);
-    const web = (pids) => pids.map((p) => ({ pid: p, ...memoryOf(p) })).filter((p) => /WebProcess/i.test(p.name));
-    const added = web(descendants(app.child.pid).filter((p) => !before.has(p)));
-    const main = web([...before]);
+    await sleep(3000);
+    const after = web(descendants(app.child.pid));
     const mib = (k) => (k / 1024).toFixed(1).padStart(6);
     console.log('atlas bench: desktop program under Xvfb, web process memory with Albion shown');
-    for (const p of added) console.log(`  Atlas window web process  (pid ${p.pid})  RSS ${mib(p.rss)} MiB   PSS ${mib(p.pss)} MiB`);
-    for (const p of main) console.log(`  main window web process   (pid ${p.pid})  RSS ${mib(p.rss)} MiB   PSS ${mib(p.pss)} MiB   (baseline: the tool page)`);
-    if (added.length === 0) console.log('  no separate web process appeared for the Atlas window (shared with the main window)');
+    for (const p of after) {
+      const old = before.find((b) => b.pid === p.pid);
+      const what = old ? 'web process of the main window and the Atlas' : 'web process of the Atlas window';
+      console.log(`  ${what.padEnd(46)} (pid ${p.pid})  RSS ${mib(p.rss)} MiB   PSS ${mib(p.pss)} MiB` +
+        (old ? `   (before the Atlas opened: RSS ${mib(old.rss)} MiB, PSS ${mib(old.pss)} MiB)` : ''));
+    }
   } finally {
     await app?.stop();
     await x.stop();
