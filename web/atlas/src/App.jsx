@@ -10,7 +10,7 @@ import {
   statusText, symbolClass,
 } from './contract.js';
 import { layerRows, markerPosition, realmMonsters, shownMonsters, zoneNames } from './model.js';
-import { buildPopup, skullMarkup } from './markers.js';
+import { buildPopup, skullIcon } from './markers.js';
 
 const MAP_OPTIONS = {
   minZoom: -3,
@@ -127,11 +127,7 @@ export default function App({ dataset, loadLeaflet }) {
     }
     const icons = iconsRef.current;
     const iconFor = (con) => {
-      if (!icons.has(con)) {
-        icons.set(con, L.divIcon({
-          className: CLASS.markerShell, html: skullMarkup(con), iconSize: [16, 16], iconAnchor: [8, 8], popupAnchor: [0, -7],
-        }));
-      }
+      if (!icons.has(con)) icons.set(con, skullIcon(L, con));
       return icons.get(con);
     };
     for (const record of shown) {

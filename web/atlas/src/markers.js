@@ -15,6 +15,24 @@ export const skullMarkup = (con) =>
   `<svg class="${CLASS.markerSkull} ${conClass(con)}" viewBox="0 0 24 24" aria-hidden="true" focusable="false">` +
   `<path fill-rule="evenodd" d="${SKULL_PATH}"/></svg>`;
 
+// The div icon of a skull marker: 16 × 16, anchored at its centre. Its glyph is
+// parsed once per con and cloned into each marker, which is cheaper than parsing
+// the markup again for every one of a few hundred markers.
+export function skullIcon(L, con) {
+  const template = document.createElement('template');
+  template.innerHTML = skullMarkup(con);
+  const glyph = template.content.firstElementChild;
+  const SkullIcon = L.DivIcon.extend({
+    createIcon(oldIcon) {
+      const div = oldIcon && oldIcon.tagName === 'DIV' ? oldIcon : document.createElement('div');
+      div.replaceChildren(glyph.cloneNode(true));
+      this._setIconStyles(div, 'icon');
+      return div;
+    },
+  });
+  return new SkullIcon({ className: CLASS.markerShell, iconSize: [16, 16], iconAnchor: [8, 8], popupAnchor: [0, -7] });
+}
+
 function el(doc, tag, className, text) {
   const node = doc.createElement(tag);
   if (className) node.className = className;
