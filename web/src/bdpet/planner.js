@@ -1,0 +1,178 @@
+// The Bonedancer pet planner on the page: level and line choices, the card grids,
+// the summary, and what the planner remembers in local storage.
+import { saveToLS, readLS } from '../storage.js';
+import {
+  LEVEL_OPTIONS, LINES, getSpecPoints, specCost, getCommander, getMaxSubpets, clampSpec,
+  specChoices, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
+  selectionTotal, cumulatedLevels,
+} from './rules.js';
+import { petGridMarkup, summaryMarkup } from './markup.js';
+
+const LEVEL_ID = 'bdPlayerLevel';
+const POINTS_ID = 'bdSpecPointsInfo';
+const SUMMARY_ID = 'bdSummary';
+const DEFAULT_LEVEL = '50';
+
+// The current selection: per line, unlock level (as text) → count.
+let selection = emptySelection();
+
+const byId = (id) => document.getElementById(id);
+
+function elements() {
+  const els = {
+    level: byId(LEVEL_ID),
+    points: byId(POINTS_ID),
+    summary: byId(SUMMARY_ID),
+    selects: LINES.map((l) => byId(l.selectId)),
+    grids: LINES.map((l) => byId(l.gridId)),
+  };
+  const all = [els.level, els.points, els.summary, ...els.selects, ...els.grids];
+  return all.every(Boolean) ? els : null;
+}
+
+// Refills one line's choice list for the highest level `max` and the points left by
+// the other two lines, selects the value it settles on and returns that value.
+export function rebuildSpecSelect(select, max, wanted, otherA, otherB, points) {
+  const { options, value } = specChoices(max, wanted, specCost(otherA) + specCost(otherB), points);
+  const fragment = document.createDocumentFragment();
+  for (const { value: v, disabled } of options) {
+    const option = document.createElement('option');
+    option.value = String(v);
+    if (disabled) {
+      option.disabled = true;
+      option.textContent = `\u{1F512} ${v} (unavailable)`;
+      option.title = `${v} is unavailable at the current level/spec points`;
+    } else {
+      option.textContent = String(v);
+    }
+    fragment.appendChild(option);
+  }
+  select.replaceChildren(fragment);
+  select.value = String(value);
+  return value;
+}
+
+function playerLevel(els) {
+  const n = toNumber(els.level.value);
+  return n === null ? 1 : n;
+}
+
+// Recomputes everything from the level, the three line values and the selection,
+// redraws the grids and the summary and stores the five entries. `wanted` holds
+// line values to start from instead of the lists' own (the first update).
+function update(els, wanted) {
+  const level = playerLevel(els);
+  const max = Math.floor(level);
+  const points = getSpecPoints(els.level.value);
+
+  const values = LINES.map((l, i) => clampSpec(wanted ? wanted[l.key] : els.selects[i].value, max));
+  // Each rebuild sees the others' latest values; three rounds let the locks settle.
+  for (let pass = 0; pass < 3; pass++) {
+    values[0] = rebuildSpecSelect(els.selects[0], max, values[0], values[1], values[2], points);
+    values[1] = rebuildSpecSelect(els.selects[1], max, values[1], values[0], values[2], points);
+    values[2] = rebuildSpecSelect(els.selects[2], max, values[2], values[0], values[1], points);
+  }
+  const used = values.reduce((sum, v) => sum + specCost(v), 0);
+  els.points.innerHTML = `Spec points used: <span class="resultLeft">${used}</span> / ${points}`;
+
+  const lineLevels = Object.fromEntries(LINES.map((l, i) => [l.key, values[i]]));
+  const maxSubpets = getMaxSubpets(level);
+  selection = enforceMaxSubpets(normalizeSelection(selection, level, lineLevels), maxSubpets);
+  const total = selectionTotal(selection);
+
+  LINES.forEach((l, i) => {
+    renderGrid(els.grids[i], petGridMarkup(l.key, { level, lineLevel: values[i], selection, total, max: maxSubpets }));
+  });
+  els.summary.innerHTML = summaryMarkup({
+    level,
+    commander: getCommander(level),
+    max: maxSubpets,
+    total,
+    cumulated: cumulatedLevels(selection, level),
+    selection,
+    used,
+    points,
+  });
+
+  saveToLS('bd_lvl', els.level.value);
+  LINES.forEach((l, i) => saveToLS(l.storageKey, values[i]));
+  saveToLS('bd_selected', selection);
+}
+
+// Redraws a grid; a keyboard user who pressed a card's button keeps the focus on
+// that button when it is still usable.
+function renderGrid(grid, html) {
+  const active = document.activeElement;
+  let focusReq = null;
+  let focusKind = null;
+  if (active && grid.contains(active) && active.classList.contains('bdpet-btn')) {
+    focusReq = active.closest('.bdpet-petcard')?.dataset.req ?? null;
+    focusKind = active.classList.contains('bdpet-btn-plus') ? 'plus' : 'minus';
+  }
+  grid.innerHTML = html;
+  if (focusReq === null) return;
+  const card = grid.querySelector(`.bdpet-petcard[data-req="${focusReq}"]`);
+  const button = card?.querySelector(`.bdpet-btn-${focusKind}`);
+  if (button && !button.disabled) button.focus();
+  else card?.querySelector('.bdpet-btn:not([disabled])')?.focus();
+}
+
+function onGridClick(els, line, event) {
+  const button = event.target.closest('.bdpet-btn');
+  const card = button?.closest('.bdpet-petcard');
+  if (!button || !card || !event.currentTarget.contains(card)) return;
+  if (card.classList.contains('bdpet-disabled') || button.disabled) return;
+  const key = card.dataset.req;
+  const entries = selection[line];
+  if (button.classList.contains('bdpet-btn-plus')) {
+    if (selectionTotal(selection) >= getMaxSubpets(playerLevel(els))) return;
+    entries[key] = (entries[key] || 0) + 1;
+  } else if (button.classList.contains('bdpet-btn-minus')) {
+    if (!entries[key]) return;
+    entries[key] -= 1;
+    if (entries[key] <= 0) delete entries[key];
+  } else {
+    return;
+  }
+  update(els);
+}
+
+// A stored line value: absent or unreadable starts at 1, as does anything that is
+// not a number; the first update limits it to the level.
+function storedLineValue(key) {
+  const n = toNumber(readLS(key));
+  return n === null ? 1 : Math.max(n, 1);
+}
+
+export function initBDPetCalculator() {
+  const els = elements();
+  if (!els) return;
+
+  els.level.replaceChildren(...LEVEL_OPTIONS.map((text) => new Option(text, text)));
+
+  selection = parseSelection(readLS('bd_selected'));
+
+  // An unreadable level counts as never stored; a readable one that names no
+  // level option leaves level 1.
+  const storedLevel = readLS('bd_lvl');
+  if (storedLevel === undefined) {
+    els.level.value = DEFAULT_LEVEL;
+  } else {
+    const text = typeof storedLevel === 'string' || typeof storedLevel === 'number' ? String(storedLevel) : null;
+    els.level.value = text !== null && LEVEL_OPTIONS.includes(text) ? text : LEVEL_OPTIONS[0];
+  }
+
+  const wanted = Object.fromEntries(LINES.map((l) => [l.key, storedLineValue(l.storageKey)]));
+
+  LINES.forEach((l, i) => {
+    els.grids[i].addEventListener('click', (event) => onGridClick(els, l.key, event));
+    els.selects[i].addEventListener('change', () => update(els));
+  });
+  els.level.addEventListener('change', () => {
+    for (const select of els.selects) select.value = '1';
+    selection = emptySelection();
+    update(els);
+  });
+
+  update(els, wanted);
+}
