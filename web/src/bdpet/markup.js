@@ -66,7 +66,7 @@ export function summaryMarkup({ level, commander, max, total, cumulated, selecti
         const pet = findPet(key, req);
         html += '<div class="bdpet-line-sub">'
           + `${pill(`${pet.name} (${pet.type}) \u00d7 ${count}`)} `
-          + `${dim('\u2014 effective lvl ')}${pill(computeEffectiveSubpetLevel(level, req))}`
+          + `<span class="bdpet-eff">${dim('\u2014 effective lvl ')}${pill(computeEffectiveSubpetLevel(level, req))}</span>`
           + '</div>';
       }
     }
