@@ -156,6 +156,28 @@ test('a line choice locks what the points cannot pay and falls to the highest op
   }
 });
 
+test('the three lines settle together over three rounds', () => {
+  const open = (c) => c.options.filter((o) => !o.disabled).map((o) => o.value);
+  const cases = [
+    // max, wanted, points → values, open choices per line
+    [50, [1, 1, 1], 1494, [1, 1, 1], [50, 50, 50]],
+    [50, [50, 30, 1], 1494, [44, 30, 1], [44, 31, 8]],
+    [50, [50, 50, 1], 1494, [20, 50, 1], [20, 50, 4]],
+    // Bone Army has no open choice in the first round; the later rounds open it again.
+    [50, [5, 50, 50], 1494, [5, 19, 50], [7, 19, 50]],
+    // Edited storage beyond every budget: nothing opens, the values stay as they were.
+    [50, [50, 50, 50], 1494, [50, 50, 50], [0, 0, 0]],
+    [20, [18, 1, 1], 209, [18, 1, 1], [20, 8, 8]],
+  ];
+  for (const [max, wanted, points, values, openCounts] of cases) {
+    const lines = bd.settleLines(max, wanted, points);
+    const what = `${max} ${wanted} ${points}`;
+    assert.deepEqual(lines.map((c) => c.value), values, what);
+    assert.deepEqual(lines.map((c) => open(c).length), openCounts, what);
+    lines.forEach((c) => assert.deepEqual(open(c), Array.from({ length: open(c).length }, (_, i) => i + 1), what));
+  }
+});
+
 test('a stored selection is read leniently', () => {
   const empty = { bone: {}, dark: {}, supp: {} };
   const cases = [

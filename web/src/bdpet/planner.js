@@ -3,7 +3,7 @@
 import { saveToLS, readLS } from '../storage.js';
 import {
   LEVEL_OPTIONS, LINES, getSpecPoints, specCost, getCommander, getMaxSubpets, clampSpec,
-  specChoices, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
+  specChoices, settleLines, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
   selectionTotal, cumulatedLevels,
 } from './rules.js';
 import { petGridMarkup, summaryMarkup } from './markup.js';
@@ -33,21 +33,22 @@ function elements() {
 // Refills one line's choice list for the highest level `max` and the points left by
 // the other two lines, selects the value it settles on and returns that value.
 export function rebuildSpecSelect(select, max, wanted, otherA, otherB, points) {
-  const { options, value } = specChoices(max, wanted, specCost(otherA) + specCost(otherB), points);
-  const fragment = document.createDocumentFragment();
-  for (const { value: v, disabled } of options) {
-    const option = document.createElement('option');
-    option.value = String(v);
-    if (disabled) {
-      option.disabled = true;
-      option.textContent = `\u{1F512} ${v} (unavailable)`;
-      option.title = `${v} is unavailable at the current level/spec points`;
-    } else {
-      option.textContent = String(v);
-    }
-    fragment.appendChild(option);
+  return fillSpecSelect(select, specChoices(max, wanted, specCost(otherA) + specCost(otherB), points));
+}
+
+// Writes choices into a list, reusing its options when the range is unchanged.
+function fillSpecSelect(select, { options, value }) {
+  if (select.options.length !== options.length) {
+    select.replaceChildren(...options.map(({ value: v }) => new Option(String(v), String(v))));
   }
-  select.replaceChildren(fragment);
+  options.forEach(({ value: v, disabled }, i) => {
+    const option = select.options[i];
+    const text = disabled ? `\u{1F512} ${v} (unavailable)` : String(v);
+    if (option.textContent !== text) option.textContent = text;
+    option.disabled = disabled;
+    if (disabled) option.title = `${v} is unavailable at the current level/spec points`;
+    else option.removeAttribute('title');
+  });
   select.value = String(value);
   return value;
 }
@@ -65,13 +66,9 @@ function update(els, wanted) {
   const max = Math.floor(level);
   const points = getSpecPoints(els.level.value);
 
-  const values = LINES.map((l, i) => clampSpec(wanted ? wanted[l.key] : els.selects[i].value, max));
-  // Each rebuild sees the others' latest values; three rounds let the locks settle.
-  for (let pass = 0; pass < 3; pass++) {
-    values[0] = rebuildSpecSelect(els.selects[0], max, values[0], values[1], values[2], points);
-    values[1] = rebuildSpecSelect(els.selects[1], max, values[1], values[0], values[2], points);
-    values[2] = rebuildSpecSelect(els.selects[2], max, values[2], values[0], values[1], points);
-  }
+  const start = LINES.map((l, i) => clampSpec(wanted ? wanted[l.key] : els.selects[i].value, max));
+  // Only the last round of choices is ever seen, so the lists are written once.
+  const values = settleLines(max, start, points).map((choices, i) => fillSpecSelect(els.selects[i], choices));
   const used = values.reduce((sum, v) => sum + specCost(v), 0);
   els.points.innerHTML = `Spec points used: <span class="resultLeft">${used}</span> / ${points}`;
 

@@ -159,6 +159,24 @@ export function specChoices(max, wanted, otherCost, points) {
   return { options, value };
 }
 
+// Settles the three lines together: three rounds, each choosing Bone Army, then
+// Darkness, then Suppression against the other two lines' latest values, so that a
+// lock found late in one round can still move the lines before it. Returns each
+// line's choices and value, in the order of `wanted`.
+export function settleLines(max, wanted, points) {
+  const values = [...wanted];
+  let choices = [];
+  for (let round = 0; round < 3; round++) {
+    choices = values.map(() => null);
+    for (let i = 0; i < values.length; i++) {
+      const otherCost = values.reduce((sum, v, j) => (j === i ? sum : sum + specCost(v)), 0);
+      choices[i] = specChoices(max, values[i], otherCost, points);
+      values[i] = choices[i].value;
+    }
+  }
+  return choices;
+}
+
 export const emptySelection = () => ({ bone: {}, dark: {}, supp: {} });
 
 export function selectionTotal(selection) {
