@@ -1,6 +1,6 @@
 // The Bonedancer pet planner; main.js puts every export on window.
-export { initBDPetCalculator, rebuildSpecSelect } from './planner.js';
+export { initBDPetCalculator } from './planner.js';
 export {
   getSpecPoints, specCost, getCommander, getMaxSubpets, computeEffectiveSubpetLevel, isPetEnabled,
-  enforceMaxSubpets,
+  enforceMaxSubpets, settleLines, specChoices,
 } from './rules.js';

@@ -3,7 +3,7 @@
 import { saveToLS, readLS } from '../storage.js';
 import {
   LEVEL_OPTIONS, LINES, getSpecPoints, specCost, getCommander, getMaxSubpets, clampSpec,
-  specChoices, settleLines, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
+  settleLines, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
   selectionTotal, cumulatedLevels,
 } from './rules.js';
 import { petGridMarkup, summaryMarkup } from './markup.js';
@@ -30,13 +30,8 @@ function elements() {
   return all.every(Boolean) ? els : null;
 }
 
-// Refills one line's choice list for the highest level `max` and the points left by
-// the other two lines, selects the value it settles on and returns that value.
-export function rebuildSpecSelect(select, max, wanted, otherA, otherB, points) {
-  return fillSpecSelect(select, specChoices(max, wanted, specCost(otherA) + specCost(otherB), points));
-}
-
-// Writes choices into a list, reusing its options when the range is unchanged.
+// Writes one line's choices into its list: a locked choice shows the padlock text
+// and says why on hover. The options are reused when the range is unchanged.
 function fillSpecSelect(select, { options, value }) {
   if (select.options.length !== options.length) {
     select.replaceChildren(...options.map(({ value: v }) => new Option(String(v), String(v))));
