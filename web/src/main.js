@@ -13,8 +13,9 @@ import {
   applyDownloadLink,
 } from './home.js';
 import { initVemmoDesktop } from './desktop.js';
+import * as monsterList from './monsterlist/index.js';
 
-Object.assign(window, calc, {
+Object.assign(window, calc, monsterList, {
   saveToLS,
   readLS,
   showPageFromHash,
