@@ -58,7 +58,8 @@ export function initMonsterList() {
     next: byId('monsterNext'),
     pageInfo: byId('monsterPageInfo'),
   };
-  const compare = new Intl.Collator().compare;
+  // The web view's default collation; localeCompare has a fast path for it in V8.
+  const compare = (a, b) => a.localeCompare(b);
   const formatNumber = new Intl.NumberFormat().format;
   let page = 1;
 
