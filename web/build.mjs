@@ -18,12 +18,9 @@ const rootDir = path.dirname(webDir);
 const nodeModules = path.join(rootDir, 'node_modules');
 const monsterSource = path.join(rootDir, 'data', 'monsters', 'monsters.jsonl');
 
-const outArg = process.argv.indexOf('--out');
-if (outArg < 0 || !process.argv[outArg + 1]) {
-  console.error('usage: node web/build.mjs --out <dir>');
-  process.exit(2);
-}
-const out = path.resolve(process.argv[outArg + 1]);
+// The document root being written; set from --out when run as a program, so that
+// tests can import the helpers below without building anything.
+let out;
 
 const write = (rel, data) => {
   const file = path.join(out, rel);
@@ -153,6 +150,12 @@ async function main() {
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const outArg = process.argv.indexOf('--out');
+  if (outArg < 0 || !process.argv[outArg + 1]) {
+    console.error('usage: node web/build.mjs --out <dir>');
+    process.exit(2);
+  }
+  out = path.resolve(process.argv[outArg + 1]);
   main().catch((err) => {
     console.error(err);
     process.exit(1);
