@@ -87,7 +87,7 @@ test('row markup: every data text escaped, resistances classed by sign, the empt
   const [m] = readMonsters([{ r: 'A<b>', n: `"Q" & 'R'`, z: '<i>z</i>', l: '1>0', b: 'X"Y', t: `T'"<`, cr: -5, sl: 0, th: 5, he: 'x', co: -0, ma: 30, bo: -30, sp: 0, en: 0 }]);
   const html = rowHtml(m);
   assert.ok(!/<(b|i)>/.test(html), html);
-  assert.ok(html.includes('<td class="monster-body" title="T&#039;&quot;&lt;"><span class="monster-body-code">X&quot;Y</span>'), html);
+  assert.ok(html.includes('<td class="monster-body" title="T&#039;&quot;&lt;"><span class="monster-body-code">X&quot;Y</span><br><span class="monster-body-name">T&#039;&quot;&lt;</span></td>'), html);
   assert.ok(html.includes('<td class="monster-name">&quot;Q&quot; &amp; &#039;R&#039;</td>'), html);
   const cells = [...html.matchAll(/<td class="(monster-resist-cell [^"]+)">([^<]*)<\/td>/g)].map((x) => `${x[1].split(' ')[1]} ${x[2]}`);
   assert.deepEqual(cells, ['is-weak -5', 'is-neutral 0', 'is-resist 5', 'is-neutral 0', 'is-neutral 0', 'is-resist 30', 'is-weak -30', 'is-neutral 0', 'is-neutral 0']);

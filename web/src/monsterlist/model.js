@@ -120,7 +120,9 @@ export function rowHtml(m) {
     `<td class="monster-name">${escapeHtml(m.n)}</td>` +
     `<td class="monster-zones">${escapeHtml(m.z)}</td>` +
     `<td class="monster-level">${escapeHtml(m.l)}</td>` +
-    `<td class="monster-body" title="${t}"><span class="monster-body-code">${escapeHtml(m.b)}</span>` +
+    // Inline spans split by a line break: one inline flow per cell lays out much faster
+    // than two blocks when every record is shown.
+    `<td class="monster-body" title="${t}"><span class="monster-body-code">${escapeHtml(m.b)}</span><br>` +
     `<span class="monster-body-name">${t}</span></td>`;
   for (const v of m.resists) html += `<td class="${resistClass(v)}">${v}</td>`;
   m.html = html + '</tr>';
