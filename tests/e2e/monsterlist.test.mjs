@@ -257,11 +257,21 @@ test('paging: 50 rows, page 5, a filter change back to page 1, the clamp at the 
   assert.deepEqual([s.info, s.rows.length, s.prevDisabled, s.nextDisabled], ['Page 5 of 33', 50, false, false]);
 
   // Next moves the list back into view, smoothly.
-  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-  const before = await page.evaluate(() => window.scrollY);
+  const before = await page.evaluate(() => {
+    window.__scrolls = [];
+    const original = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = function (options) {
+      window.__scrolls.push([this.className, JSON.stringify(options)]);
+      return original.call(this, options);
+    };
+    window.scrollTo({ top: document.body.scrollHeight, behavior: 'instant' });
+    return window.scrollY;
+  });
   await page.click('#monsterNext');
   await page.waitForFunction(() => Math.abs(document.querySelector('.monster-list-shell').getBoundingClientRect().top) < 120);
-  assert.ok(before > 0 && (await page.evaluate(() => window.scrollY)) < before);
+  assert.ok(before > 0 && (await page.evaluate(() => window.scrollY)) < before, `scrolled up from ${before}`);
+  assert.deepEqual(await page.evaluate(() => window.__scrolls),
+    [['tool-panel monster-list-shell', JSON.stringify({ behavior: 'smooth', block: 'start' })]]);
   assert.equal((await listState(page)).info, 'Page 6 of 33');
   await page.click('#monsterPrev');
   assert.equal((await listState(page)).info, 'Page 5 of 33');
