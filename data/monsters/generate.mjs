@@ -112,7 +112,7 @@ const ZONES = {
     'East Svealand': 'PF',
     'West Svealand': 'PH',
     Gotar: 'CL',
-    Muspelheim: 'VM',
+    Muspelheim: 'V',
     'Myrkwood Forest': 'FR',
     'Skona Ravine': 'MR',
     'Vanern Swamp': 'WL',
@@ -134,7 +134,8 @@ const ZONES = {
 };
 
 // ---------------------------------------------------------------------------
-// Creatures: per realm and body type, [name, lowest level, highest level, landscape].
+// Creatures: per realm and body type, [name, lowest level, highest level, landscape
+// letters or a list of zones].
 // The count in front of each list is how many records that realm holds of that body
 // type; the creatures of a list share them evenly, the first ones taking one more
 // when they do not divide.
@@ -151,7 +152,7 @@ const ALBION = {
     ['Cult Acolyte', 14, 20, 'R'],
     ['Fenland Cunning Woman', 16, 22, 'W'],
     ['Cornish Witch', 18, 24, 'CH'],
-    ['Hermit of the Tor', 20, 26, 'HR'],
+    ['Hermit of the Tor', 20, 26, ['Glastonbury Tor']],
     ['Heretic Monk', 20, 26, 'RH'],
     ['Rogue Alchemist', 22, 28, 'HR'],
     ['Moor Hag', 24, 30, 'HW'],
@@ -162,11 +163,11 @@ const ALBION = {
     ['Necromancer Adept', 34, 40, 'R'],
     ['Mithraic Priest', 35, 42, 'R'],
     ['Cabalist Adept', 38, 44, 'RX'],
-    ['Lyonesse Sea Witch', 40, 46, 'CRW'],
+    ['Lyonesse Sea Witch', 40, 46, ['Lyonesse', 'Tintagel Cliffs', 'Cornwall']],
     ['Pictish Shaman', 44, 50, 'X'],
     ['Morgana’s Handmaiden', 48, 54, 'RX'],
-    ['Avalonian Magus', 50, 56, 'LW'],
-    ['Summoner of Caer Sidi', 55, 60, 'R'],
+    ['Avalonian Magus', 50, 56, ['Avalon Marsh', 'Dozmary Mere', 'Glastonbury Tor']],
+    ['Summoner of Caer Sidi', 55, 60, ['Caer Sidi Barrows']],
   ]],
   Lr: [40, [
     ['Footpad', 3, 7, 'HP'],
@@ -192,7 +193,7 @@ const ALBION = {
     ['Bandit Chief', 22, 28, 'FH'],
     ['Renegade Bowman', 26, 32, 'FH'],
     ['Saxon Raider', 30, 36, 'CX'],
-    ['Marauder of Camlann', 36, 42, 'PR'],
+    ['Marauder of Camlann', 36, 42, ['Camlann Fields', 'Salisbury Plains']],
     ['Border Reaver', 38, 44, 'X'],
     ['Pictish Warrior', 42, 48, 'XM'],
     ['Jutish Reaver', 44, 50, 'CX'],
@@ -236,7 +237,7 @@ const ALBION = {
     ['Earth Elemental', 25, 31, 'MH'],
     ['Stone Golem', 35, 41, 'MR'],
     ['Cairn Guardian', 40, 46, 'RH'],
-    ['Tor Colossus', 52, 58, 'HR'],
+    ['Tor Colossus', 52, 58, ['Glastonbury Tor', 'Dartmoor']],
   ]],
   EF: [1, [
     ['Flame Elemental', 34, 38, 'R'],
@@ -310,9 +311,9 @@ const ALBION = {
     ['Wraith', 36, 42, 'RX'],
     ['Drowned Soul', 38, 44, 'CW'],
     ['Barrow Wight', 40, 46, 'R'],
-    ['Haunt of Tintagel', 44, 50, 'CR'],
-    ['Shade of Camlann', 46, 52, 'PR'],
-    ['Lady of Lyonesse', 50, 54, 'RW'],
+    ['Haunt of Tintagel', 44, 50, ['Tintagel Cliffs']],
+    ['Shade of Camlann', 46, 52, ['Camlann Fields']],
+    ['Lady of Lyonesse', 50, 54, ['Lyonesse']],
   ]],
   LE: [2, [
     ['Will-o’-Wisp', 12, 18, 'WL'],
@@ -337,7 +338,7 @@ const ALBION = {
     ['Wyvern', 40, 46, 'MX'],
     ['Sea Serpent', 46, 52, 'C'],
     ['Basilisk', 50, 56, 'R'],
-    ['Snowdonia Wyrm', 58, 64, 'MX'],
+    ['Snowdonia Wyrm', 58, 64, ['Snowdonia']],
   ]],
   Sh: [45, [
     ['Dung Beetle', 1, 4, 'P'],
@@ -355,7 +356,7 @@ const ALBION = {
     ['Cave Scorpion', 26, 32, 'R'],
     ['Barrow Centipede', 30, 36, 'R'],
     ['Silkweaver Spider', 36, 42, 'FX'],
-    ['Tor Crawler', 40, 46, 'HR'],
+    ['Tor Crawler', 40, 46, ['Glastonbury Tor', 'Dartmoor']],
   ]],
   Soft: [14, [
     ['Mud Worm', 2, 5, 'WL'],
@@ -372,7 +373,7 @@ const ALBION = {
     ['Moss Shambler', 24, 30, 'W'],
     ['Treant', 30, 36, 'F'],
     ['Hollow Oak', 38, 44, 'FX'],
-    ['Sauvage Thornling', 44, 50, 'FX'],
+    ['Sauvage Thornling', 44, 50, ['Forest Sauvage']],
   ]],
   'FA/Cl': [2, [
     ['Werewolf Shaman', 34, 40, 'FX'],
@@ -483,7 +484,7 @@ const HIBERNIA = {
   EE: [12, [
     ['Limestone Elemental', 18, 24, 'CM'],
     ['Stone Watcher', 24, 30, 'M'],
-    ['Silvermine Golem', 28, 34, 'MR'],
+    ['Silvermine Golem', 28, 34, ['Silvermine Mountains', 'Dunmore Caves']],
     ['Living Dolmen', 34, 40, 'RH'],
     ['Ogham Golem', 40, 46, 'R'],
   ]],
@@ -534,7 +535,7 @@ const HIBERNIA = {
     ['Mist Wraith', 34, 40, 'WL'],
     ['Wood Phantom', 38, 44, 'FR'],
     ['Dullahan', 44, 50, 'RX'],
-    ['Spirit of Tara', 46, 52, 'RH'],
+    ['Spirit of Tara', 46, 52, ['Hill of Tara', 'Boyne Valley']],
   ]],
   LE: [4, [
     ['Fairy Light', 10, 16, 'WF'],
@@ -562,8 +563,8 @@ const HIBERNIA = {
     ['Glow Beetle', 8, 12, 'FR'],
     ['Forest Spider', 10, 14, 'F'],
     ['Red Ant Soldier', 14, 18, 'HP'],
-    ['Moher Crab', 18, 24, 'C'],
-    ['Silvermine Spider', 20, 26, 'MR'],
+    ['Moher Crab', 18, 24, ['Cliffs of Moher']],
+    ['Silvermine Spider', 20, 26, ['Silvermine Mountains', 'Dunmore Caves']],
     ['Fen Mantis', 24, 30, 'W'],
     ['Grave Spider', 30, 36, 'R'],
     ['Widow Spider', 38, 44, 'FR'],
@@ -636,7 +637,7 @@ const MIDGARD = {
     ['Seidkona', 20, 26, 'FR'],
     ['Cultist of Loki', 22, 28, 'R'],
     ['Fjord Witch', 24, 30, 'CI'],
-    ['Hag of Myrkwood', 26, 32, 'FR'],
+    ['Hag of Myrkwood', 26, 32, ['Myrkwood Forest']],
     ['Norn Acolyte', 28, 34, 'RX'],
     ['Volva', 30, 36, 'RH'],
     ['Renegade Runemaster', 34, 40, 'MR'],
@@ -683,7 +684,7 @@ const MIDGARD = {
     ['Barrow Bones', 8, 14, 'RH'],
     ['Skeletal Viking', 20, 26, 'RC'],
     ['Bone Thrall', 30, 36, 'R'],
-    ['Helgafell Skeleton', 40, 46, 'R'],
+    ['Helgafell Skeleton', 40, 46, ['Helgafell Barrows']],
   ]],
   EA: [5, [
     ['Fjord Gale', 24, 30, 'C'],
@@ -787,11 +788,11 @@ const MIDGARD = {
     ['Rock Crab', 6, 10, 'C'],
     ['Swamp Beetle', 10, 14, 'W'],
     ['Fire Ant', 14, 18, 'PV'],
-    ['Myrkwood Spider', 20, 26, 'F'],
+    ['Myrkwood Spider', 20, 26, ['Myrkwood Forest']],
     ['Fjord Crab', 22, 28, 'C'],
     ['Ice Beetle', 28, 34, 'I'],
     ['Cave Centipede', 30, 36, 'RM'],
-    ['Widow of Myrkwood', 38, 44, 'FR'],
+    ['Widow of Myrkwood', 38, 44, ['Myrkwood Forest']],
     ['Magma Scorpion', 44, 50, 'V'],
   ]],
   Soft: [11, [
@@ -803,8 +804,8 @@ const MIDGARD = {
   ]],
   TP: [9, [
     ['Thorn Creeper', 10, 16, 'F'],
-    ['Root of Yggdra', 30, 36, 'FX'],
-    ['Myrkwood Treant', 40, 46, 'FR'],
+    ['Root of Yggdra', 30, 36, ['Yggdra Forest']],
+    ['Myrkwood Treant', 40, 46, ['Myrkwood Forest']],
   ]],
   Tr: [7, [
     ['Cave Troll', 30, 36, 'MR'],
@@ -1035,7 +1036,13 @@ function makeRecord(r, n, z, l, b) {
   return rec;
 }
 
+// A creature's zones: every zone sharing a landscape letter with it, or the zones
+// named outright for creatures that carry a place in their name.
 function habitat(realm, tags) {
+  if (Array.isArray(tags)) {
+    for (const zone of tags) if (!(zone in ZONES[realm])) throw new Error(`${realm} has no zone ${zone}`);
+    return tags;
+  }
   const pool = Object.entries(ZONES[realm])
     .filter(([, land]) => [...tags].some((c) => land.includes(c)))
     .map(([zone]) => zone);
