@@ -14,8 +14,9 @@ import {
   applyDownloadLink,
 } from './home.js';
 import { initVemmoDesktop } from './desktop.js';
+import * as monsterList from './monsterlist/index.js';
 
-Object.assign(window, calc, bdpet, {
+Object.assign(window, calc, bdpet, monsterList, {
   saveToLS,
   readLS,
   showPageFromHash,
