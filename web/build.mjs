@@ -16,6 +16,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { buildIconFont } from './icon-font.mjs';
 
 const webDir = path.dirname(fileURLToPath(import.meta.url));
 const rootDir = path.dirname(webDir);
@@ -46,33 +47,40 @@ export function expandIncludes(html, baseDir, seen = new Set()) {
   });
 }
 
-// Only the Latin subset of each face the page asks for.
-const FONTS = {
-  cinzel: { family: 'Cinzel', weights: [400, 500, 600, 700] },
-  inter: { family: 'Inter', weights: [400, 500, 600, 700, 800] },
-  orbitron: { family: 'Orbitron', weights: [500, 700] },
+// Text faces shipped with the program, Latin subset only, in the weights and
+// styles the documents draw with. Gelasio is the bundled serif with Georgia's
+// metrics: the theme's Georgia text is set in it on every system, so it looks and
+// wraps the same everywhere (Georgia itself stays in the stacks as a fallback).
+export const FONTS = {
+  gelasio: { family: 'Gelasio', faces: [[400, 'normal'], [400, 'italic'], [500, 'normal'], [600, 'normal'], [700, 'normal']] },
+  cinzel: { family: 'Cinzel', faces: [[600, 'normal'], [700, 'normal']] },
+  inter: { family: 'Inter', faces: [[400, 'normal'], [500, 'normal'], [600, 'normal'], [700, 'normal'], [800, 'normal']] },
 };
+const LATIN = 'U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+0304,U+0308,U+0329,U+2000-206F,U+20AC,U+2122,U+2191,U+2193,U+2212,U+2215,U+FEFF,U+FFFD';
 
 function buildFonts() {
-  let css = '/* Cinzel, Inter and Orbitron from @fontsource, Latin subset. */\n';
-  for (const [pkg, { family, weights }] of Object.entries(FONTS)) {
-    for (const w of weights) {
-      const name = `${pkg}-latin-${w}-normal.woff2`;
+  let css = '/* Gelasio, Cinzel and Inter from @fontsource (SIL OFL 1.1), Latin subset. */\n';
+  for (const [pkg, { family, faces }] of Object.entries(FONTS)) {
+    for (const [w, style] of faces) {
+      const name = `${pkg}-latin-${w}-${style}.woff2`;
       copy(path.join(nodeModules, '@fontsource', pkg, 'files', name), `vendor/fonts/${name}`);
-      css += `@font-face{font-family:'${family}';font-style:normal;font-display:swap;font-weight:${w};` +
-        `src:url(fonts/${name}) format('woff2');` +
-        `unicode-range:U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+0304,U+0308,U+0329,U+2000-206F,U+20AC,U+2122,U+2191,U+2193,U+2212,U+2215,U+FEFF,U+FFFD}\n`;
+      css += `@font-face{font-family:'${family}';font-style:${style};font-display:swap;font-weight:${w};` +
+        `src:url(fonts/${name}) format('woff2');unicode-range:${LATIN}}\n`;
     }
   }
   write('vendor/fonts.css', css);
 }
 
-function buildFontAwesome() {
-  const fa = path.join(nodeModules, '@fortawesome', 'fontawesome-free');
-  copy(path.join(fa, 'css', 'all.min.css'), 'vendor/fontawesome/css/all.min.css');
-  for (const f of ['fa-solid-900.woff2', 'fa-regular-400.woff2', 'fa-brands-400.woff2']) {
-    copy(path.join(fa, 'webfonts', f), `vendor/fontawesome/webfonts/${f}`);
-  }
+// The icon font and its style sheet, cut down to the icons the documents use.
+// Runs after every other document is written, so that it sees all of them.
+export const ICON_SHEET = 'vendor/fontawesome/css/icons.css';
+async function buildFontAwesome() {
+  await buildIconFont({
+    faDir: path.join(nodeModules, '@fortawesome', 'fontawesome-free'),
+    docRoot: out,
+    outDir: path.join(out, 'vendor', 'fontawesome'),
+    sheetRel: ICON_SHEET,
+  });
 }
 
 function buildTailwind() {
@@ -262,8 +270,8 @@ async function main() {
   await buildAtlas();
   copyStatic('images');
   buildFonts();
-  buildFontAwesome();
   buildTailwind();
+  await buildFontAwesome();
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

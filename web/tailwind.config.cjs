@@ -10,7 +10,7 @@ module.exports = {
     extend: {
       fontFamily: {
         sans: ['Inter', 'system-ui', 'sans-serif'],
-        display: ['Cinzel', 'Georgia', 'serif'],
+        display: ['Cinzel', 'Gelasio', 'Georgia', 'serif'],
       },
       colors: {
         obsidian: { 950: '#070b14', 900: '#0d1322', 850: '#121b2f', 800: '#18233d' },

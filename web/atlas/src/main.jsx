@@ -3,6 +3,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import 'leaflet/dist/leaflet.css';
+import './fonts.css';
 import './atlas.css';
 import dataset from 'virtual:named-monsters';
 import App from './App.jsx';
