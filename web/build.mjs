@@ -54,7 +54,7 @@ export function expandIncludes(html, baseDir, seen = new Set()) {
 export const FONTS = {
   gelasio: { family: 'Gelasio', faces: [[400, 'normal'], [400, 'italic'], [500, 'normal'], [600, 'normal'], [700, 'normal']] },
   cinzel: { family: 'Cinzel', faces: [[600, 'normal'], [700, 'normal']] },
-  inter: { family: 'Inter', faces: [[400, 'normal'], [500, 'normal'], [600, 'normal'], [700, 'normal'], [800, 'normal']] },
+  inter: { family: 'Inter', faces: [[600, 'normal'], [700, 'normal'], [800, 'normal']] },
 };
 const LATIN = 'U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+0304,U+0308,U+0329,U+2000-206F,U+20AC,U+2122,U+2191,U+2193,U+2212,U+2215,U+FEFF,U+FFFD';
 

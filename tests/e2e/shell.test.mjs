@@ -164,7 +164,7 @@ test('offline: fonts, icons and utility classes come from the store and nothing 
   const { page, net } = await env.page('index.html', { viewport: { width: 1280, height: 850 } });
   await page.waitForLoadState('networkidle');
   const fonts = await page.evaluate(async () => {
-    const faces = ['400 16px Cinzel', '700 16px Cinzel', '400 16px Inter', '800 16px Inter', '500 16px Orbitron', '700 16px Orbitron', '900 16px "Font Awesome 7 Free"', '400 16px "Font Awesome 7 Brands"'];
+    const faces = ['400 16px Gelasio', '700 16px Gelasio', '600 16px Cinzel', '700 16px Cinzel', '600 16px Inter', '800 16px Inter', '900 16px "Font Awesome 7 Free"', '400 16px "Font Awesome 7 Brands"'];
     const out = {};
     for (const f of faces) {
       const loaded = await document.fonts.load(f);

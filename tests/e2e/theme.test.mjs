@@ -59,7 +59,7 @@ test('accents: navigation icons and sky or amber utility text are orange-bright;
     text: 'rgb(241, 231, 220)',
     ground: 'rgba(193, 107, 0, 0.08)',
     shadow: 'rgb(196, 109, 5) 3px 0px 0px 0px inset',
-    font: 'Georgia, "Times New Roman", serif',
+    font: 'Gelasio, Georgia, "Times New Roman", serif',
   });
   assert.deepEqual(colours.other, { text: 'rgb(184, 173, 162)', ground: 'rgba(0, 0, 0, 0)' });
 });
