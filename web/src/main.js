@@ -1,6 +1,7 @@
 // Tool page start-up. The bundle replaces a plain page script, so every function
 // the page and its tools name is also published on window.
 import * as calc from './calc/index.js';
+import * as logreader from './logreader/index.js';
 import { saveToLS, readLS } from './storage.js';
 import { showPageFromHash, syncOrrimHomeClass } from './router.js';
 import {
@@ -14,6 +15,7 @@ import {
 } from './home.js';
 import { initVemmoDesktop } from './desktop.js';
 
+Object.assign(window, logreader);
 Object.assign(window, calc, {
   saveToLS,
   readLS,
