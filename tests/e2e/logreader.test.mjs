@@ -395,6 +395,38 @@ test('a failure inside the parse or the rendering keeps the earlier results', as
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('other page work runs between chunks, also when every boundary is stepped over', async () => {
+  const page = await open();
+  const turns = await page.evaluate(async () => {
+    const shot = '[10:00:00] You shoot the goblin and hit for 5 damage!';
+    const crit = '[10:00:00] You critical hit for an additional 1 damage!';
+    const logs = {
+      plain: Array.from({ length: 30000 }, () => shot).join('\n'),
+      // One line, then shot and critical pairs: no step ends on a multiple of 750.
+      pairs: ['[10:00:00] chat', ...Array.from({ length: 15000 }, () => `${shot}\n${crit}`)].join('\n'),
+    };
+    const out = {};
+    for (const [name, text] of Object.entries(logs)) {
+      let timers = 0;
+      let running = true;
+      const tick = () => {
+        if (!running) return;
+        timers++;
+        setTimeout(tick, 0);
+      };
+      setTimeout(tick, 0);
+      const reports = [];
+      await parseCombatLogMixedAsync(text, (p) => reports.push(p));
+      running = false;
+      out[name] = { timers, reports: reports.length };
+    }
+    return out;
+  });
+  assert.equal(turns.plain.reports, 41);
+  assert.equal(turns.pairs.reports, 1);
+  for (const [name, t] of Object.entries(turns)) assert.ok(t.timers >= 2, `${name}: ${t.timers} timer turns`);
+});
+
 test('hostile logs give a result or a message, never NaN', async () => {
   const page = await open();
   const cases = {

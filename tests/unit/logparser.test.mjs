@@ -224,6 +224,34 @@ test('progress reports every 750 consumed lines, then 1', async () => {
   assert.deepEqual(await lr.parseCombatLogMixedAsync(lines(800)), lr.createScoutLogResult());
 });
 
+test('the event loop gets its turn at every boundary, reported or stepped over', async () => {
+  // Counts the turns other work gets while a parse runs.
+  async function turnsDuring(text) {
+    let turns = 0;
+    let running = true;
+    const tick = () => {
+      if (!running) return;
+      turns++;
+      setImmediate(tick);
+    };
+    setImmediate(tick);
+    const seen = [];
+    await lr.parseCombatLogMixedAsync(text, (p) => seen.push(p));
+    running = false;
+    return { turns, seen };
+  }
+  // One line, then shot and critical pairs: every step ends on an odd line count,
+  // so no boundary of 750 is ever landed on.
+  const pairs = [noise, ...Array.from({ length: 1500 }, () => `${shot(1)}\n${crit(1)}`)].join('\n');
+  const stepped = await turnsDuring(pairs);
+  assert.deepEqual(stepped.seen, [1]);
+  assert.ok(stepped.turns >= 4, `${stepped.turns} turns over 3,001 lines`);
+
+  const plain = await turnsDuring(lines(3000));
+  assert.deepEqual(plain.seen, [0.25, 0.5, 0.75, 0.99, 1]);
+  assert.ok(plain.turns >= 4, `${plain.turns} turns over 3,000 lines`);
+});
+
 test('the asynchronous form gives the record of the synchronous one', async () => {
   // A fixed pseudo-random mix, so criticals land on and across chunk boundaries.
   let seed = 7;

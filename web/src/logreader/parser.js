@@ -196,9 +196,13 @@ export function parseCombatLogMixed(text) {
 
 // Hands control back to the event loop. A chain of zero-delay timers is clamped to
 // about 4 ms once nested, which over the 1,333 yields of a million-line log adds
-// more than five seconds of idling; a message to a channel port is a fresh task
-// with no clamp, and the page still repaints and handles input in between.
+// more than five seconds of idling. A message to a channel port is a fresh task with
+// no clamp, and the page still repaints and handles input in between; Node, which
+// drains a port's messages in one go, has setImmediate for the same purpose.
 function makeYielder() {
+  if (typeof setImmediate === 'function') {
+    return { yield: () => new Promise((resolve) => setImmediate(resolve)), close() {} };
+  }
   if (typeof MessageChannel !== 'function') {
     return { yield: () => new Promise((resolve) => setTimeout(resolve, 0)), close() {} };
   }
@@ -239,9 +243,12 @@ export async function parseCombatLogMixedAsync(text, onProgress) {
       const used = parser.step();
       if (used === 0) break;
       consumed += used;
-      // A boundary that an absorbed critical line steps over passes without a report.
-      if (consumed % CHUNK_LINES === 0) {
-        report(Math.min(0.99, consumed / lineTotal));
+      if (consumed % CHUNK_LINES < used) {
+        // A boundary that an absorbed critical line steps over passes without a
+        // report, but the page still gets its turn: otherwise a log in which every
+        // boundary falls that way (one line, then shot and critical pairs) would
+        // hold the page for its whole length.
+        if (consumed % CHUNK_LINES === 0) report(Math.min(0.99, consumed / lineTotal));
         await yielder.yield();
       }
     }
