@@ -195,6 +195,16 @@ test('elapsed minutes between the first and last line timestamps', () => {
   ];
   for (const [text, want] of cases) assert.equal(lr.computeElapsedMinutesFromLog(text), want, JSON.stringify(text));
   assert.equal(lr.computeElapsedMinutesFromLog(undefined), 0);
+
+  // Long texts are searched from the end in blocks of 65,536 characters: a timestamp
+  // across a block edge, and one that only looks like a line start at a block edge.
+  const long = [
+    ['last stamp far from the end', `[10:00:00] a\n${'x'.repeat(70000)}\n[10:05:00] b\n${'y'.repeat(200000)}`, 5],
+    ['stamp across the block edge', `[10:00:00] a\n${'x'.repeat(9000)}\n[10:07:00] z\n${'q'.repeat(65530)}`, 7],
+    ['block starts inside a line', `[10:00:00] a\n[10:02:00] b ${'x'.repeat(9000)}[10:09:00] fake${'q'.repeat(65521)}`, 2],
+    ['line separator before the last stamp', `[10:00:00] a\n${'x'.repeat(100000)}\u2028[10:03:00] c${'q'.repeat(65530)}`, 3],
+  ];
+  for (const [name, text, want] of long) assert.equal(lr.computeElapsedMinutesFromLog(text), want, name);
 });
 
 async function progressOf(text) {

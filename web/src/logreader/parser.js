@@ -18,7 +18,6 @@ const DAMAGE = /\b(?:hits?\s+for|hit\s+for|for)\s+(\d+)(?:\s+\([-+]?\d+\))?\s+da
 // Timestamps at the start of the text or right after any line terminator (line
 // feed, carriage return, U+2028, U+2029): exactly where "^" matches in multi-line mode.
 const LINE_STAMP = /^\[(\d{2}):(\d{2}):(\d{2})\]/m;
-const STAMP_AT = /\[(\d{2}):(\d{2}):(\d{2})\]/y;
 
 export const CHUNK_LINES = 750;
 
@@ -273,24 +272,25 @@ export function computeElapsedMinutesFromLog(text) {
 
 const stampSeconds = (m) => Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3]);
 
-const TERMINATORS = ['\n', '\r', '\u2028', '\u2029'];
+const isTerminator = (c) => c === 10 || c === 13 || c === 0x2028 || c === 0x2029;
+const STAMP_BLOCK = 1 << 16;
 
-// The last line-start timestamp, searched from the end so that a long log costs
-// only its trailing lines. Each kind of line terminator is looked up natively and
-// each stretch of text is searched once per kind; the first timestamp (at `floor`)
-// is always there to be found.
+// The last line-start timestamp, searched block by block from the end so that a long
+// log costs only its trailing lines. The first timestamp (at `floor`) is always
+// there to be found.
 function lastLineStamp(text, floor) {
-  const at = TERMINATORS.map((t) => text.lastIndexOf(t));
-  for (;;) {
-    const k = Math.max(...at);
-    if (k < floor) break;
-    STAMP_AT.lastIndex = k + 1;
-    const m = STAMP_AT.exec(text);
-    if (m) return m;
-    for (let j = 0; j < at.length; j++) {
-      if (at[j] === k) at[j] = k > 0 ? text.lastIndexOf(TERMINATORS[j], k - 1) : -1;
+  const re = new RegExp(LINE_STAMP.source, 'gm');
+  for (let end = text.length; ; end -= STAMP_BLOCK) {
+    const start = Math.max(floor, end - STAMP_BLOCK);
+    // The block plus the length of a timestamp, for one that starts inside it.
+    const part = text.slice(start, Math.min(text.length, end + 10));
+    // The block's first position starts a line only if the text says so.
+    const opensLine = start === 0 || isTerminator(text.charCodeAt(start - 1));
+    let last = null;
+    re.lastIndex = 0;
+    for (let m = re.exec(part); m && m.index < end - start; m = re.exec(part)) {
+      if (m.index > 0 || opensLine) last = m;
     }
+    if (last || start === floor) return last;
   }
-  STAMP_AT.lastIndex = floor;
-  return STAMP_AT.exec(text);
 }
