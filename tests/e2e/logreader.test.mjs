@@ -203,6 +203,31 @@ test('page markup: panels, texts, class selector, help, buttons and the resting 
   });
   await page.mouse.move(0, 0);
   await page.waitForFunction(() => getComputedStyle(document.querySelector('.lr-info-tooltip')).visibility === 'hidden');
+
+  // Set-up on a page without the mount puts the block right before the results; a
+  // page that lacks one of the four elements is left alone.
+  const setups = await page.evaluate(() => {
+    document.getElementById('logreader').remove();
+    const host = document.createElement('div');
+    document.body.appendChild(host);
+    const build = (withResults) => {
+      host.innerHTML =
+        '<textarea id="lrLogs"></textarea><button id="lrRunBtn"></button><button id="lrClearBtn"></button>' +
+        `<div class="wrap"><p>before</p>${withResults ? '<div id="lrResults"></div>' : ''}</div>`;
+      initLogReader();
+      return [...host.querySelector('.wrap').children].map((c) => c.className || c.id || c.tagName);
+    };
+    const out = { noMount: build(true), message: document.getElementById('lrResults').textContent };
+    out.noResults = build(false);
+    out.progressBlocks = document.querySelectorAll('.lr-progress').length;
+    return out;
+  });
+  assert.deepEqual(setups, {
+    noMount: ['P', 'lr-progress', 'lrResults'],
+    message: 'Paste logs and click Read Log.',
+    noResults: ['P'],
+    progressBlocks: 0,
+  });
   assert.deepEqual(page.pageErrors, []);
 });
 

@@ -316,3 +316,28 @@ test('hostile input gives a sound record', async () => {
   assert.equal(lr.parseCombatLogMixed(hugeLine).bow.total, 5);
   assert.equal(lr.parseCombatLogMixed(cases[5][1]).totalDamage, 50000 * 2 * 99999999);
 });
+
+test('number texts of the results page: durations and shares', () => {
+  const durations = [
+    [0, '00:00'],
+    [125, '125:00'],
+    [61.5, '61:30'],
+    [0.5 / 60, '00:01'], // half a second rounds upwards
+    [0.49 / 60, '00:00'],
+    [59.99, '59:59'], // 3599.4 s
+    [60.5 / 60, '01:01'],
+    [-3, '00:00'],
+    [1000, '1000:00'],
+  ];
+  for (const [minutes, want] of durations) assert.equal(lr.formatDurationMMSS(minutes), want, String(minutes));
+  const shares = [
+    [1, 3, '33.3'],
+    [2, 3, '66.7'],
+    [3, 3, '100.0'],
+    [1, 8, '12.5'],
+    [5, 0, '0.0'],
+    [5, undefined, '0.0'],
+    [0, 7, '0.0'],
+  ];
+  for (const [part, whole, want] of shares) assert.equal(lr.percent(part, whole), want, `${part}/${whole}`);
+});
