@@ -2,8 +2,12 @@
 // --serve. Prints the time of the one-pass parse (the baseline) and of the chunked
 // parse the page runs, their ratio (target: within 1.25), and the longest main-thread
 // task while the chunked parse runs (long-task observer; target: none over 50 ms).
-// For reference it also times the chunked parse with plain zero-delay timers as the
-// yield, which browsers clamp to about 4 ms once nested.
+// The chunked parse is timed with each way it can yield: scheduler.yield (Chromium),
+// a message channel (browsers without scheduler.yield, WebKitGTK among them) and, for
+// reference, plain zero-delay timers, which browsers clamp to about 4 ms once nested.
+// The targets are checked on the path Chromium takes. Wall-clock figures: on a busy
+// machine they carry the waits of other processes, so the load is printed with them.
+import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 
 const LINES = Number(process.env.LOGREADER_BENCH_LINES || 1000000);
@@ -45,9 +49,20 @@ function generateLog(lineCount) {
   return { chars: window.__benchLog.length, lines: lineCount };
 }
 
-// One round: the one-pass parse, then the chunked parse with the page's own progress
-// bar updated at every report and a long-task observer running.
-async function measureRound() {
+// Makes the parser yield another way for the next runs: 'yield' is the default in
+// Chromium (scheduler.yield), 'channel' the message-port path of browsers without
+// it, 'timer' plain zero-delay timers.
+function useYield(mode) {
+  window.__savedYield ??= scheduler.yield;
+  window.__savedChannel ??= window.MessageChannel;
+  scheduler.yield = mode === 'yield' ? window.__savedYield : undefined;
+  window.MessageChannel = mode === 'timer' ? undefined : window.__savedChannel;
+}
+
+// One round: the one-pass parse, then the chunked parse for each way of yielding,
+// with the page's own progress bar updated at every report and a long-task observer
+// running.
+async function measureRound(modes) {
   const text = window.__benchLog;
   const block = document.querySelector('.lr-progress');
   const bar = document.querySelector('.lr-progress .progress-bar');
@@ -55,67 +70,48 @@ async function measureRound() {
 
   const s0 = performance.now();
   const syncResult = parseCombatLogMixed(text);
-  const syncMs = performance.now() - s0;
+  const out = { syncMs: performance.now() - s0, totalDamage: syncResult.totalDamage, runs: {} };
+  const expected = JSON.stringify(syncResult);
 
-  await new Promise((r) => setTimeout(r, 200));
-  const longTasks = [];
-  const observer = new PerformanceObserver((list) => longTasks.push(...list.getEntries().map((e) => e.duration)));
-  observer.observe({ type: 'longtask' });
-  let frames = 0;
-  let counting = true;
-  const frame = () => {
-    if (!counting) return;
-    frames++;
+  for (const mode of modes) {
+    window.useYield(mode);
+    await new Promise((r) => setTimeout(r, 200));
+    const longTasks = [];
+    const observer = new PerformanceObserver((list) => longTasks.push(...list.getEntries().map((e) => e.duration)));
+    observer.observe({ type: 'longtask' });
+    let frames = 0;
+    let counting = true;
+    const frame = () => {
+      if (!counting) return;
+      frames++;
+      requestAnimationFrame(frame);
+    };
     requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
-  block.hidden = false;
-  let reports = 0;
-  let lastReport = 0;
-  let widestGap = 0;
-  const a0 = performance.now();
-  const asyncResult = await parseCombatLogMixedAsync(text, (p) => {
-    const now = performance.now();
-    if (reports > 0) widestGap = Math.max(widestGap, now - lastReport);
-    lastReport = now;
-    reports++;
-    const pct = Math.floor(p * 100);
-    bar.style.width = `${pct}%`;
-    label.textContent = `${pct}%`;
-  });
-  const asyncMs = performance.now() - a0;
-  counting = false;
-  block.hidden = true;
-  await new Promise((r) => setTimeout(r, 200));
-  observer.takeRecords().forEach((e) => longTasks.push(e.duration));
-  observer.disconnect();
-  return {
-    syncMs,
-    asyncMs,
-    same: JSON.stringify(syncResult) === JSON.stringify(asyncResult),
-    reports,
-    widestGap,
-    longTasks,
-    frames,
-    totalDamage: syncResult.totalDamage,
-  };
-}
-
-// The chunked parse with zero-delay timers as the yield, for comparison.
-async function measureTimerYield() {
-  const saved = window.MessageChannel;
-  window.MessageChannel = undefined;
-  try {
-    const t0 = performance.now();
-    await parseCombatLogMixedAsync(window.__benchLog);
-    return performance.now() - t0;
-  } finally {
-    window.MessageChannel = saved;
+    block.hidden = false;
+    let reports = 0;
+    const a0 = performance.now();
+    const result = await parseCombatLogMixedAsync(text, (p) => {
+      reports++;
+      const pct = Math.floor(p * 100);
+      bar.style.width = `${pct}%`;
+      label.textContent = `${pct}%`;
+    });
+    const ms = performance.now() - a0;
+    counting = false;
+    block.hidden = true;
+    window.useYield('yield');
+    await new Promise((r) => setTimeout(r, 200));
+    observer.takeRecords().forEach((e) => longTasks.push(e.duration));
+    observer.disconnect();
+    out.runs[mode] = { ms, same: JSON.stringify(result) === expected, reports, longTasks, frames };
   }
+  return out;
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
+const list = (xs) => `[${xs.map((x) => x.toFixed(0)).join(', ')}]`;
+const LABELS = { yield: 'scheduler.yield (Chromium)', channel: 'message channel (others)' };
 
 const server = await startOrrim();
 const browser = await launchBrowser();
@@ -125,38 +121,46 @@ try {
   const page = await context.newPage();
   await page.goto(`${server.url}index.html#logreader`);
   const size = await page.evaluate(generateLog, LINES);
+  await page.evaluate(`window.useYield = ${useYield}`);
   console.log(
-    `logreader bench: ${size.lines} mixed lines (${(size.chars / 1e6).toFixed(1)} M characters), ` +
-      `Chromium headless, ${ROUNDS} rounds; targets: chunked within ${MAX_RATIO}x of one pass, no task over ${MAX_TASK_MS} ms`,
+    `logreader bench: ${size.lines} mixed lines (${(size.chars / 1e6).toFixed(1)} M characters), Chromium headless, ` +
+      `${ROUNDS} rounds; targets: chunked within ${MAX_RATIO}x of one pass, no task over ${MAX_TASK_MS} ms`,
   );
-  await page.evaluate(measureRound); // warm-up
-
+  const loadBefore = os.loadavg()[0];
+  const modes = ['yield', 'channel'];
+  await page.evaluate(measureRound, modes); // warm-up
   const rounds = [];
-  for (let i = 0; i < ROUNDS; i++) rounds.push(await page.evaluate(measureRound));
-  const timerMs = await page.evaluate(measureTimerYield);
+  for (let i = 0; i < ROUNDS; i++) rounds.push(await page.evaluate(measureRound, modes));
+  const timer = await page.evaluate(measureRound, ['timer']);
 
-  const syncMs = median(rounds.map((r) => r.syncMs));
-  const asyncMs = median(rounds.map((r) => r.asyncMs));
-  const ratio = asyncMs / syncMs;
-  const longTasks = rounds.flatMap((r) => r.longTasks);
-  const longest = longTasks.length ? Math.max(...longTasks) : 0;
-  const widestGap = Math.max(...rounds.map((r) => r.widestGap));
-  const same = rounds.every((r) => r.same);
-
-  console.log(`one pass  (parseCombatLogMixed)       median ${ms(syncMs)}   [${rounds.map((r) => r.syncMs.toFixed(0)).join(', ')}]`);
-  console.log(`chunked   (parseCombatLogMixedAsync)  median ${ms(asyncMs)}   [${rounds.map((r) => r.asyncMs.toFixed(0)).join(', ')}]`);
-  console.log(`ratio chunked / one pass              ${ratio.toFixed(3)}   ${ratio <= MAX_RATIO ? 'ok' : 'OVER TARGET'}`);
+  const syncs = rounds.map((r) => r.syncMs);
+  const syncMs = median(syncs);
+  console.log(`one pass (parseCombatLogMixed)            median ${ms(syncMs)}  min ${ms(Math.min(...syncs))}  ${list(syncs)}`);
+  let failed = false;
+  for (const mode of modes) {
+    const runs = rounds.map((r) => r.runs[mode]);
+    const times = runs.map((r) => r.ms);
+    const ratio = median(times) / syncMs;
+    const longTasks = runs.flatMap((r) => r.longTasks);
+    const longest = longTasks.length ? Math.max(...longTasks) : 0;
+    const same = runs.every((r) => r.same);
+    console.log(`chunked, ${LABELS[mode].padEnd(31)} median ${ms(median(times))}  min ${ms(Math.min(...times))}  ${list(times)}`);
+    console.log(
+      `    ratio to one pass ${ratio.toFixed(3)} (min to min ${(Math.min(...times) / Math.min(...syncs)).toFixed(3)}) ` +
+        `${ratio <= MAX_RATIO ? 'ok' : 'OVER TARGET'}; longest task ` +
+        `${longTasks.length ? ms(longest) : `none over ${MAX_TASK_MS} ms`} (${longTasks.length} long tasks) ` +
+        `${longest <= MAX_TASK_MS ? 'ok' : 'OVER TARGET'}; frames ${list(runs.map((r) => r.frames))}; ` +
+        `${runs[0].reports} reports; same record: ${same ? 'yes' : 'NO'}`,
+    );
+    if (mode === 'yield' && (ratio > MAX_RATIO || longest > MAX_TASK_MS || !same)) failed = true;
+  }
+  const t = timer.runs.timer;
+  console.log(`for reference, zero-delay timer yields     ${ms(t.ms)} (${(t.ms / timer.syncMs).toFixed(2)}x its one pass)`);
   console.log(
-    `longest task while chunked            ${longTasks.length ? ms(longest) : `none over ${MAX_TASK_MS} ms`}` +
-      `   (${longTasks.length} long tasks)   ${longest <= MAX_TASK_MS ? 'ok' : 'OVER TARGET'}`,
+    `total damage ${rounds[0].totalDamage}; load average ${loadBefore.toFixed(1)} before, ` +
+      `${os.loadavg()[0].toFixed(1)} after, on ${os.cpus().length} cores`,
   );
-  console.log(`widest gap between two reports        ${ms(widestGap)}   (chunk + yield + repaint)`);
-  console.log(
-    `reports per run ${rounds[0].reports}, frames painted per run [${rounds.map((r) => r.frames).join(', ')}], ` +
-      `same record both ways: ${same ? 'yes' : 'NO'}, total damage ${rounds[0].totalDamage}`,
-  );
-  console.log(`for reference, chunked with zero-delay timer yields: ${ms(timerMs)} (${(timerMs / syncMs).toFixed(2)}x one pass)`);
-  if (!same || ratio > MAX_RATIO || longest > MAX_TASK_MS) process.exitCode = 1;
+  if (failed) process.exitCode = 1;
 } finally {
   await browser.close();
   await server.stop();

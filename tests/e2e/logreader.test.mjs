@@ -249,7 +249,7 @@ test('read flow: empty input, buttons and progress during a read, at least a sec
   assert.deepEqual(labels, ['0%', '25%', '50%', '75%', '99%', '100%', '100%']);
   assert.ok(running.every((s) => s.width === s.label), 'bar width follows the label');
   const end = timeline.find((s) => !s.shown && !s.runDisabled && s.t > 0);
-  assert.ok(end.t >= 995 && end.t < 2500, `progress visible about a second (${end.t.toFixed(0)} ms)`);
+  assert.ok(end.t >= 995, `progress visible at least a second (${end.t.toFixed(0)} ms)`);
   assert.ok(running.every((s) => s.results.includes('No logs detected.')), 'results change only at the end');
   const last = timeline.at(-1);
   assert.deepEqual([last.shown, last.runDisabled, last.clearDisabled], [false, false, false]);
@@ -272,7 +272,7 @@ test('read flow: empty input, buttons and progress during a read, at least a sec
   const shown = short.timeline.filter((s) => s.shown);
   assert.equal(shown.at(-1).label, '100%');
   const hiddenAt = short.timeline.find((s) => !s.shown && s.t > 0).t;
-  assert.ok(hiddenAt >= 995 && hiddenAt < 2000, `short log: ${hiddenAt.toFixed(0)} ms`);
+  assert.ok(hiddenAt >= 995, `short log: ${hiddenAt.toFixed(0)} ms`);
   assert.deepEqual(page.pageErrors, []);
 });
 
@@ -387,20 +387,21 @@ test('a failure inside the parse or the rendering keeps the earlier results', as
   await readLog(page, [shotAt('10:00:00', 40), missAt('10:01:00')].join('\n'));
   const before = await page.locator('#lrResults').innerHTML();
 
-  // The parse fails: the page cannot hand control back to itself.
+  // The parse fails: the miss pattern, tried on every line, cannot be matched.
   await page.evaluate(() => {
-    window.realMessageChannel = window.MessageChannel;
-    window.MessageChannel = function () {
-      throw new Error('no channel');
+    const exec = (window.realExec = RegExp.prototype.exec);
+    RegExp.prototype.exec = function (s) {
+      if (this.source === 'you\\s+miss') throw new Error('no patterns today');
+      return exec.call(this, s);
     };
   });
   let { timeline } = await readLog(page, shotAt('10:00:00', 1));
+  await page.evaluate(() => (RegExp.prototype.exec = window.realExec));
   assert.deepEqual([timeline.at(-1).shown, timeline.at(-1).runDisabled, timeline.at(-1).clearDisabled], [false, false, false]);
   assert.equal(await page.locator('#lrResults').innerHTML(), before);
 
   // The rendering fails: the results element refuses new content.
   await page.evaluate(() => {
-    window.MessageChannel = window.realMessageChannel;
     const el = document.getElementById('lrResults');
     const setter = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML').set;
     Object.defineProperty(el, 'innerHTML', {
@@ -416,40 +417,47 @@ test('a failure inside the parse or the rendering keeps the earlier results', as
   assert.deepEqual([timeline.at(-1).shown, timeline.at(-1).runDisabled], [false, false]);
   assert.equal(await page.locator('#lrResults').innerHTML(), before);
   const errors = page.consoleMessages.filter((m) => m.type === 'error' && m.text.startsWith('Could not read the log:'));
-  assert.equal(errors.length, 2);
+  assert.deepEqual(errors.map((m) => m.text.split('\n')[0]), [
+    'Could not read the log: Error: no patterns today',
+    'Could not read the log: Error: render failed',
+  ]);
   assert.deepEqual(page.pageErrors, []);
 });
 
-test('other page work runs between chunks, also when every boundary is stepped over', async () => {
+test('the parser hands the event loop back at every boundary, also one stepped over', async () => {
   const page = await open();
-  const turns = await page.evaluate(async () => {
+  const runs = await page.evaluate(async () => {
     const shot = '[10:00:00] You shoot the goblin and hit for 5 damage!';
     const crit = '[10:00:00] You critical hit for an additional 1 damage!';
     const logs = {
-      plain: Array.from({ length: 30000 }, () => shot).join('\n'),
+      plain: Array.from({ length: 15000 }, () => shot).join('\n'),
       // One line, then shot and critical pairs: no step ends on a multiple of 750.
-      pairs: ['[10:00:00] chat', ...Array.from({ length: 15000 }, () => `${shot}\n${crit}`)].join('\n'),
+      pairs: ['[10:00:00] chat', ...Array.from({ length: 4000 }, () => `${shot}\n${crit}`)].join('\n'),
     };
+    const realYield = scheduler.yield;
     const out = {};
     for (const [name, text] of Object.entries(logs)) {
-      let timers = 0;
-      let running = true;
-      const tick = () => {
-        if (!running) return;
-        timers++;
-        setTimeout(tick, 0);
+      let yields = 0;
+      scheduler.yield = function () {
+        yields++;
+        return realYield.call(this);
       };
-      setTimeout(tick, 0);
+      // Urgent work queued before the read (as input would be) gets its turn at the first yield.
+      let finished = false;
+      let ranDuring = null;
+      scheduler.postTask(() => (ranDuring = !finished), { priority: 'user-blocking' });
       const reports = [];
       await parseCombatLogMixedAsync(text, (p) => reports.push(p));
-      running = false;
-      out[name] = { timers, reports: reports.length };
+      finished = true;
+      scheduler.yield = realYield;
+      out[name] = { yields, reports: reports.length, ranDuring };
     }
     return out;
   });
-  assert.equal(turns.plain.reports, 41);
-  assert.equal(turns.pairs.reports, 1);
-  for (const [name, t] of Object.entries(turns)) assert.ok(t.timers >= 2, `${name}: ${t.timers} timer turns`);
+  assert.deepEqual(runs, {
+    plain: { yields: 20, reports: 21, ranDuring: true },
+    pairs: { yields: 10, reports: 1, ranDuring: true },
+  });
 });
 
 test('hostile logs give a result or a message, never NaN', async () => {

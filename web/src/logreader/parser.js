@@ -193,12 +193,17 @@ export function parseCombatLogMixed(text) {
   return finalizeScoutLogResult(parser.result);
 }
 
-// Hands control back to the event loop. A chain of zero-delay timers is clamped to
-// about 4 ms once nested, which over the 1,333 yields of a million-line log adds
-// more than five seconds of idling. A message to a channel port is a fresh task with
-// no clamp, and the page still repaints and handles input in between; Node, which
-// drains a port's messages in one go, has setImmediate for the same purpose.
+// Hands control back to the event loop, so the page repaints and handles input
+// between chunks. A chain of zero-delay timers would do it too, but browsers clamp
+// nested timers to about 4 ms, which over the 1,333 yields of a million-line log
+// adds more than five seconds of idling. Where the page has scheduler.yield (made
+// for exactly this) it is used; otherwise a message to a channel port, a fresh task
+// with no clamp; under Node, which drains a port's messages in one go, setImmediate.
 function makeYielder() {
+  const scheduler = globalThis.scheduler;
+  if (scheduler && typeof scheduler.yield === 'function') {
+    return { yield: () => scheduler.yield(), close() {} };
+  }
   if (typeof setImmediate === 'function') {
     return { yield: () => new Promise((resolve) => setImmediate(resolve)), close() {} };
   }
