@@ -22,16 +22,19 @@ const LINE_STAMP = /^\[(\d{2}):(\d{2}):(\d{2})\]/m;
 export const CHUNK_LINES = 750;
 
 // The largest damage figure read as an amount. No hit in the game comes anywhere
-// near it, and with it no sum over the longest text a browser can hold (2^29
-// characters, at least 20 of them per counted amount) can leave the range where
-// doubles count whole numbers exactly (2^53). A longer figure is garbage, not
+// near it, and with it no sum can leave the range where doubles count whole numbers
+// exactly (up to 2^53): a line that counts an amount of eight digits is at least 40
+// characters long ("[00:00:00] You hit for 99999999 damage!" and its line break),
+// so even the longest string a JavaScript engine holds (2^31 characters) sums to
+// less than 2^31 / 40 x 10^8, about 5.4 x 10^15. A longer figure is garbage, not
 // damage: the line is read as if it carried no amount at all.
 export const MAX_AMOUNT = 99999999;
+const MAX_DIGITS = String(MAX_AMOUNT).length;
 
 function readAmount(digits) {
   let i = 0;
   while (i < digits.length - 1 && digits.charCodeAt(i) === 48) i++;
-  if (digits.length - i > 8) return null;
+  if (digits.length - i > MAX_DIGITS) return null;
   return Number(digits.slice(i));
 }
 
