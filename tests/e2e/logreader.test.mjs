@@ -246,7 +246,8 @@ test('read flow: empty input, buttons and progress during a read, at least a sec
   const { timeline, labels } = await readLog(page, body.join('\n'));
   const running = timeline.filter((s) => s.shown);
   assert.ok(running.length > 0 && running.every((s) => s.runDisabled && s.clearDisabled), 'both buttons disabled while the bar shows');
-  assert.deepEqual(labels, ['0%', '25%', '50%', '75%', '99%', '100%', '100%']);
+  // The label is written when its figure changes; every read starts it at 0%.
+  assert.deepEqual(labels, ['0%', '25%', '50%', '75%', '99%', '100%']);
   assert.ok(running.every((s) => s.width === s.label), 'bar width follows the label');
   const end = timeline.find((s) => !s.shown && !s.runDisabled && s.t > 0);
   assert.ok(end.t >= 995, `progress visible at least a second (${end.t.toFixed(0)} ms)`);
@@ -268,7 +269,7 @@ test('read flow: empty input, buttons and progress during a read, at least a sec
   // A very short log still shows the block for about a second, ending at 100%.
   // The bar starts again from 0%.
   const short = await readLog(page, shotAt('10:00:00', 1));
-  assert.deepEqual(short.labels, ['0%', '100%', '100%']);
+  assert.deepEqual(short.labels, ['0%', '100%']);
   const shown = short.timeline.filter((s) => s.shown);
   assert.equal(shown.at(-1).label, '100%');
   const hiddenAt = short.timeline.find((s) => !s.shown && s.t > 0).t;

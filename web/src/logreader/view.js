@@ -40,7 +40,12 @@ function buildProgress() {
   track.appendChild(bar);
   block.append(label, track);
 
-  const set = (pct) => {
+  // A long log reports many times per percent; the page is touched only when the
+  // figure changes, which keeps the frames the browser has to draw to a minimum.
+  let shown = null;
+  const set = (pct, always = false) => {
+    if (pct === shown && !always) return;
+    shown = pct;
     bar.style.width = `${pct}%`;
     bar.setAttribute('aria-valuenow', String(pct));
     label.textContent = `${pct}%`;
@@ -78,7 +83,7 @@ export function initLogReader() {
       return;
     }
     setBusy(true);
-    progress.set(0);
+    progress.set(0, true);
     progress.block.hidden = false;
     const started = now();
     try {
