@@ -4,9 +4,14 @@
 //
 // index.html is assembled from its sections (<!-- @include sections/x.html -->),
 // style.css from web/styles/*.css in file-name order, main.js is bundled from the
-// page modules in web/src, and the fonts, icon font and compiled utility classes
-// come from npm packages so the page needs no network.
+// page modules in web/src, monster-data.js from the monster records in data/monsters,
+// and the fonts, icon font and compiled utility classes come from npm packages so the
+// page needs no network.
+//
+// The Atlas (atlas/) is built by buildAtlas below: the application with Vite, its
+// add-on scripts with esbuild, and its page from web/atlas/index.html.
 import { build } from 'esbuild';
+import { build as viteBuild } from 'vite';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,13 +20,11 @@ import { fileURLToPath } from 'node:url';
 const webDir = path.dirname(fileURLToPath(import.meta.url));
 const rootDir = path.dirname(webDir);
 const nodeModules = path.join(rootDir, 'node_modules');
+const monsterSource = path.join(rootDir, 'data', 'monsters', 'monsters.jsonl');
 
-const outArg = process.argv.indexOf('--out');
-if (outArg < 0 || !process.argv[outArg + 1]) {
-  console.error('usage: node web/build.mjs --out <dir>');
-  process.exit(2);
-}
-const out = path.resolve(process.argv[outArg + 1]);
+// The document root being written; set from --out when run as a program, so that
+// tests can import the helpers below without building anything.
+let out;
 
 const write = (rel, data) => {
   const file = path.join(out, rel);
@@ -88,6 +91,146 @@ function buildStyles() {
   write('style.css', parts.map((f) => `/* ${f} */\n` + fs.readFileSync(path.join(dir, f), 'utf8')).join('\n'));
 }
 
+// ---- the Atlas ----
+
+const atlasDir = path.join(webDir, 'atlas');
+// Add-on scripts in the order the page runs them; the window bar script comes last.
+export const ATLAS_ADDONS = ['spiderfy', 'pois', 'named-browser', 'dungeons'];
+const ATLAS_LAST = 'vemmo-atlas';
+// Add-on stylesheets linked in the head between the application's and the bar's.
+const ATLAS_ADDON_STYLES = ['named-browser'];
+
+// The named-monster data set, compiled into the application from data/atlas.
+function namedMonstersModule() {
+  const id = 'virtual:named-monsters';
+  return {
+    name: 'orrim-named-monsters',
+    resolveId: (source) => (source === id ? '\0' + id : null),
+    async load(resolved) {
+      if (resolved !== '\0' + id) return null;
+      const { namedDataset, NAMED_FILE } = await import('../data/atlas/index.mjs');
+      this.addWatchFile(NAMED_FILE);
+      return `export default ${JSON.stringify(namedDataset())};`;
+    },
+  };
+}
+
+// The application: React and the data set in one module, Leaflet in its own chunk
+// fetched when the map is first created. Returns its script and stylesheet paths.
+async function buildAtlasApp(outDir) {
+  const manifestName = 'atlas-manifest.json';
+  await viteBuild({
+    configFile: false,
+    root: atlasDir,
+    base: './',
+    logLevel: 'warn',
+    mode: 'production',
+    plugins: [namedMonstersModule()],
+    esbuild: { jsx: 'automatic', jsxImportSource: 'react', legalComments: 'none' },
+    build: {
+      outDir,
+      emptyOutDir: false,
+      assetsDir: 'assets',
+      manifest: manifestName,
+      modulePreload: false,
+      target: ['chrome100', 'safari15'],
+      reportCompressedSize: false,
+      rollupOptions: {
+        input: path.join(atlasDir, 'src', 'main.jsx'),
+        output: {
+          chunkFileNames: (chunk) => (/leaflet/.test(chunk.name) ? 'assets/leaflet-src-[hash].js' : 'assets/[name]-[hash].js'),
+        },
+      },
+    },
+  });
+  const manifestFile = path.join(outDir, manifestName);
+  const manifest = JSON.parse(fs.readFileSync(manifestFile, 'utf8'));
+  fs.rmSync(manifestFile);
+  const entry = Object.values(manifest).find((e) => e.isEntry);
+  return { script: entry.file, styles: entry.css || [] };
+}
+
+// Add-ons: web/atlas/addons/<name>/index.js (ES modules that may import the
+// contract and the geometry) become classic scripts atlas/<name>.js; a
+// <name>.css beside it is copied as atlas/<name>.css.
+export async function buildAtlasAddons(outDir, dir = path.join(atlasDir, 'addons')) {
+  if (!fs.existsSync(dir)) return;
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    if (!entry.isDirectory()) continue;
+    const name = entry.name;
+    if (!ATLAS_ADDONS.includes(name)) throw new Error(`atlas add-on ${name} has no place in ATLAS_ADDONS (web/build.mjs)`);
+    await build({
+      entryPoints: [path.join(dir, name, 'index.js')],
+      bundle: true,
+      format: 'iife',
+      target: ['chrome100', 'safari15'],
+      minify: true,
+      legalComments: 'none',
+      outfile: path.join(outDir, `${name}.js`),
+      logLevel: 'warning',
+    });
+    const css = path.join(dir, name, `${name}.css`);
+    if (fs.existsSync(css)) fs.copyFileSync(css, path.join(outDir, `${name}.css`));
+  }
+}
+
+export function atlasPage(template, { script, styles, addons, addonStyles }) {
+  const head = [
+    `<script type="module" src="./${script}"></script>`,
+    ...styles.map((href) => `<link rel="stylesheet" href="./${href}">`),
+    ...addonStyles.map((name) => `<link rel="stylesheet" href="./${name}.css">`),
+    `<link rel="stylesheet" href="./${ATLAS_LAST}.css">`,
+  ].join('\n');
+  const body = [...addons, ATLAS_LAST].map((name) => `<script src="./${name}.js"></script>`).join('\n');
+  return template.replace('<!-- @app -->', head).replace('<!-- @addons -->', body);
+}
+
+async function buildAtlas() {
+  const outDir = path.join(out, 'atlas');
+  fs.mkdirSync(outDir, { recursive: true });
+  // Plain files of the page (the window bar script and style, plain add-ons).
+  for (const entry of fs.readdirSync(atlasDir, { withFileTypes: true })) {
+    if (entry.isFile() && !['index.html', 'README.md'].includes(entry.name)) copy(path.join(atlasDir, entry.name), path.join('atlas', entry.name));
+  }
+  const app = await buildAtlasApp(outDir);
+  await buildAtlasAddons(outDir);
+  const exists = (file) => fs.existsSync(path.join(outDir, file));
+  const page = atlasPage(fs.readFileSync(path.join(atlasDir, 'index.html'), 'utf8'), {
+    ...app,
+    addons: ATLAS_ADDONS.filter((name) => exists(`${name}.js`)),
+    addonStyles: ATLAS_ADDON_STYLES.filter((name) => exists(`${name}.css`)),
+  });
+  fs.writeFileSync(path.join(outDir, 'index.html'), page);
+}
+
+// Plain files copied as they are (data documents, pictures).
+// The fifteen fields of a monster record, in the order every record keeps them.
+export const MONSTER_KEYS = ['r', 'n', 'z', 'l', 'b', 't', 'cr', 'sl', 'th', 'he', 'co', 'ma', 'bo', 'sp', 'en'];
+
+// One JSON record a line in, a page script out: the directive on line 1 and the whole
+// array as one compact assignment on line 2. A malformed line stops the build with its
+// line number rather than shipping a list that silently lacks it.
+export function monsterDataScript(jsonLines, source = 'monsters.jsonl') {
+  const records = [];
+  jsonLines.split('\n').forEach((line, i) => {
+    if (line.trim() === '') return;
+    const where = `${source}:${i + 1}`;
+    let rec;
+    try {
+      rec = JSON.parse(line);
+    } catch (err) {
+      throw new Error(`${where}: ${err.message}`);
+    }
+    if (rec === null || typeof rec !== 'object' || Array.isArray(rec)) throw new Error(`${where}: not a record`);
+    const keys = Object.keys(rec);
+    if (keys.join() !== MONSTER_KEYS.join()) {
+      throw new Error(`${where}: fields ${keys.join(', ')} instead of ${MONSTER_KEYS.join(', ')}`);
+    }
+    records.push(rec);
+  });
+  return `"use strict";\nwindow.MONSTER_DATA=${JSON.stringify(records)};\n`;
+}
+
 // Plain files copied as they are (the Atlas page and its add-on scripts, data documents).
 function copyStatic(fromRel, toRel = fromRel) {
   const from = path.join(webDir, fromRel);
@@ -115,8 +258,8 @@ async function main() {
     outfile: path.join(out, 'main.js'),
     logLevel: 'warning',
   });
-  copy(path.join(webDir, 'monster-data.js'), 'monster-data.js');
-  copyStatic('atlas');
+  write('monster-data.js', monsterDataScript(fs.readFileSync(monsterSource, 'utf8'), path.relative(rootDir, monsterSource)));
+  await buildAtlas();
   copyStatic('images');
   buildFonts();
   buildFontAwesome();
@@ -124,6 +267,12 @@ async function main() {
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const outArg = process.argv.indexOf('--out');
+  if (outArg < 0 || !process.argv[outArg + 1]) {
+    console.error('usage: node web/build.mjs --out <dir>');
+    process.exit(2);
+  }
+  out = path.resolve(process.argv[outArg + 1]);
   main().catch((err) => {
     console.error(err);
     process.exit(1);

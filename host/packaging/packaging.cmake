@@ -21,7 +21,7 @@ set(CPACK_PACKAGE_CONTACT Veyra)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER Veyra)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The shared libraries the executable links (WebKitGTK, GTK, Brotli, cpp-httplib, …)
+# The shared libraries the executable links (WebKitGTK, GTK, Brotli, libmicrohttpd, …)
 # are turned into package dependencies by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -132,6 +132,12 @@ TEST(BridgeCall, MalformedCallsAreRejectedWithAReason) {
        "\"width\" must be a number"},
       {json{{"cmd", "window.set_size"}, {"label", "main"}, {"args", {{"width", 1e300}, {"height", 600}}}},
        "\"width\" must be between"},
+      {json{{"cmd", "window.set_size"}, {"label", "main"}, {"args", {{"width", 16385}, {"height", 600}}}},
+       "\"width\" must be between 1 and 16384"},
+      {json{{"cmd", "window.set_size"}, {"label", "main"}, {"args", {{"width", 800}, {"height", 32768}}}},
+       "\"height\" must be between 1 and 16384"},
+      {json{{"cmd", "window.set_position"}, {"label", "main"}, {"args", {{"x", 32768}, {"y", 0}}}},
+       "\"x\" must be between"},
       {json{{"cmd", "window.set_position"}, {"label", "main"}, {"args", json::array()}},
        "\"args\" must be an object"},
       {json{{"cmd", "window.set_always_on_top"}, {"label", "main"}, {"args", {{"alwaysOnTop", 1}}}},
@@ -146,6 +152,12 @@ TEST(BridgeCall, MalformedCallsAreRejectedWithAReason) {
        "\"url\" must be a document of the app"},
       {json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}, {"options", {{"width", -5}}}}}},
        "\"width\" must be between"},
+      {json{{"cmd", "webview.create_window"},
+            {"args", {{"label", "atlas"}, {"options", {{"minWidth", 32768}}}}}},
+       "\"minWidth\" must be between 0 and 16384"},
+      {json{{"cmd", "webview.create_window"},
+            {"args", {{"label", "atlas"}, {"options", {{"minHeight", 16385}}}}}},
+       "\"minHeight\" must be between 0 and 16384"},
       {json{{"cmd", "webview.create_window"},
             {"args", {{"label", "atlas"}, {"options", {{"resizable", "yes"}}}}}},
        "\"resizable\" must be true or false"},
@@ -218,6 +230,14 @@ TEST(BridgeCall, CreateWindowCarriesEveryOption) {
   EXPECT_FALSE(bare.call->options.title);
   EXPECT_FALSE(bare.call->options.decorations);
   EXPECT_FALSE(bare.call->options.width);
+
+  // The largest size is still a size.
+  Checked largest =
+      check_call(kMain, json{{"cmd", "window.set_size"},
+                             {"label", "main"},
+                             {"args", {{"width", kMaxWindowSize}, {"height", kMaxWindowSize}}}});
+  ASSERT_TRUE(largest.call) << largest.error;
+  EXPECT_EQ(largest.call->x, 16384);
 }
 
 TEST(BridgeScript, BakesInTheLabelAsAStringLiteral) {

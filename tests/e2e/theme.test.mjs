@@ -27,7 +27,8 @@ test('a calculator field: bronze hairline on a dark ground, focus adds the orang
 
 test('accents: navigation icons and sky or amber utility text are orange-bright; links take the warm marked look', async () => {
   const { page } = await env.page('index.html#castspeed', { viewport: { width: 1280, height: 850 } });
-  await page.waitForTimeout(500); // let the links' colour transitions settle
+  // Let the links' colour transitions settle, however busy the machine is.
+  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState === 'finished'));
   const colours = await page.evaluate(() => {
     const probe = document.createElement('p');
     probe.className = 'text-sky-300';

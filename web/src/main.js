@@ -2,6 +2,7 @@
 // the page and its tools name is also published on window.
 import * as calc from './calc/index.js';
 import * as logreader from './logreader/index.js';
+import * as bdpet from './bdpet/index.js';
 import { saveToLS, readLS } from './storage.js';
 import { showPageFromHash, syncOrrimHomeClass } from './router.js';
 import {
@@ -14,9 +15,10 @@ import {
   applyDownloadLink,
 } from './home.js';
 import { initVemmoDesktop } from './desktop.js';
+import * as monsterList from './monsterlist/index.js';
 
 Object.assign(window, logreader);
-Object.assign(window, calc, {
+Object.assign(window, calc, bdpet, monsterList, {
   saveToLS,
   readLS,
   showPageFromHash,

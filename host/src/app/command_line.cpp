@@ -59,12 +59,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       int port = -1;
       auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
       if (ec != std::errc() || p != v.data() + v.size() || port < 0 || port > 65535)
-        return fail("--port takes a number from 0 to 65535, not \"" + v + "\"");
+        return fail("--port takes a number from 0 to 65535, not \"" + printable(v) + "\"");
       cl.port = port;
     } else if (is("--stats-server") || is("--download-server")) {
       bool stats = is("--stats-server");
-      if (!value(v)) return fail(std::string(stats ? "--stats-server" : "--download-server") + " needs a URL");
-      if (!is_http_address(v)) return fail("not an http:// or https:// address: \"" + v + "\"");
+      if (!value(v))
+        return fail(std::string(stats ? "--stats-server" : "--download-server") + " needs a URL");
+      if (!is_http_address(v))
+        return fail(std::string(stats ? "--stats-server" : "--download-server") +
+                    " takes an http:// or https:// address in ASCII, not \"" + printable(v) + "\"");
       while (v.size() > 1 && v.back() == '/') v.pop_back();
       (stats ? cl.stats_server : cl.download_server) = v;
     } else if (a == "--trace-startup") {
@@ -73,7 +76,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       if (!value(v) || v.empty()) return fail("--test-control needs a socket path");
       cl.test_control = v;
     } else {
-      return fail("unknown option \"" + a + "\"");
+      return fail("unknown option \"" + printable(a) + "\"");
     }
   }
   return cl;

@@ -64,7 +64,6 @@ constexpr std::array<std::string_view, 16> kKnownNotAllowed = {
 
 constexpr std::size_t kMaxCommandLength = 64;
 constexpr std::size_t kMaxUrlLength = 2048;
-constexpr int kMaxWindowExtent = 32768;
 
 Checked reject(std::string why) { return Checked{std::nullopt, std::move(why)}; }
 
@@ -142,10 +141,10 @@ bool parse_options(const json& obj, WindowOptions& o, std::string& error) {
   }
   o.url = *resolved;
   return take_string(obj, "title", o.title, kMaxStringLength, error) &&
-         take_int(obj, "width", o.width, 1, kMaxWindowExtent, error) &&
-         take_int(obj, "height", o.height, 1, kMaxWindowExtent, error) &&
-         take_int(obj, "minWidth", o.min_width, 0, kMaxWindowExtent, error) &&
-         take_int(obj, "minHeight", o.min_height, 0, kMaxWindowExtent, error) &&
+         take_int(obj, "width", o.width, 1, kMaxWindowSize, error) &&
+         take_int(obj, "height", o.height, 1, kMaxWindowSize, error) &&
+         take_int(obj, "minWidth", o.min_width, 0, kMaxWindowSize, error) &&
+         take_int(obj, "minHeight", o.min_height, 0, kMaxWindowSize, error) &&
          take_bool(obj, "resizable", o.resizable, error) &&
          take_bool(obj, "decorations", o.decorations, error) && take_bool(obj, "shadow", o.shadow, error) &&
          take_bool(obj, "transparent", o.transparent, error) && take_bool(obj, "center", o.center, error) &&
@@ -263,13 +262,13 @@ Checked check_call(const Caller& caller, const json& message) {
       break;
     }
     case Command::set_position:
-      if (!require_int(*args, "x", call.x, -kMaxWindowExtent, kMaxWindowExtent, error) ||
-          !require_int(*args, "y", call.y, -kMaxWindowExtent, kMaxWindowExtent, error))
+      if (!require_int(*args, "x", call.x, -kMaxWindowPosition, kMaxWindowPosition, error) ||
+          !require_int(*args, "y", call.y, -kMaxWindowPosition, kMaxWindowPosition, error))
         return reject(name + ": " + error);
       break;
     case Command::set_size:
-      if (!require_int(*args, "width", call.x, 1, kMaxWindowExtent, error) ||
-          !require_int(*args, "height", call.y, 1, kMaxWindowExtent, error))
+      if (!require_int(*args, "width", call.x, 1, kMaxWindowSize, error) ||
+          !require_int(*args, "height", call.y, 1, kMaxWindowSize, error))
         return reject(name + ": " + error);
       break;
     case Command::set_always_on_top: {

@@ -17,6 +17,12 @@ inline constexpr std::string_view kContentOrigin = "orrim://app";
 // Longest string the bridge accepts in any field; a page never needs more.
 inline constexpr std::size_t kMaxStringLength = 4096;
 inline constexpr std::size_t kMaxLabelLength = 128;
+// Largest window width or height (minimum sizes included) a page may ask for. X11
+// allows 32767, but a web view that large needs gigabytes for its surfaces and its
+// web process dies; no screen needs more than this.
+inline constexpr int kMaxWindowSize = 16384;
+// Window positions stay inside X11's signed 16-bit coordinates.
+inline constexpr int kMaxWindowPosition = 32767;
 
 enum class Command {
   // window operations

@@ -2,8 +2,6 @@
 // operations.
 #include "shell/gtk.desktop.hpp"
 
-#include "app/process_clock.hpp"
-
 #include <glib-unix.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+
+#include "app/process_clock.hpp"
 
 namespace orrim::shell {
 
@@ -84,9 +84,9 @@ void Desktop::forget(AppWindow* window) {
   if (windows_.empty()) gtk_main_quit();
 }
 
-bool Desktop::start_test_control(const std::string& socket_path) {
+std::string Desktop::start_test_control(const std::string& socket_path) {
   test_control_ = std::make_unique<TestControl>(*this, socket_path);
-  return test_control_->ok();
+  return test_control_->error();
 }
 
 void Desktop::trace_main(std::string_view what) {
@@ -210,7 +210,8 @@ void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScr
     webkit_script_message_reply_return_error_message(reply, error.c_str());
     return;
   }
-  JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), result.dump().c_str());
+  const std::string reply_text = result.dump(-1, ' ', false, json::error_handler_t::replace);
+  JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), reply_text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }
@@ -221,13 +222,15 @@ Outcome run(const app::Context& context, const Options& options) {
   if (!gtk_init_check(nullptr, nullptr)) return {101, display_error()};
 
   Desktop desktop(context, options);
-  if (options.test_control && !desktop.start_test_control(*options.test_control))
-    return {101, "cannot listen on the test control socket " + *options.test_control};
+  if (options.test_control) {
+    if (std::string error = desktop.start_test_control(*options.test_control); !error.empty())
+      return {101, "test control socket " + *options.test_control + ": " + error};
+  }
   if (std::string error = desktop.open_window(context.config.main_window); !error.empty())
     return {101, error};
   // A polite stop (logout, kill) closes the windows properly, so the web
   // processes finish their writes and go away with us.
-  auto quit = +[](gpointer) -> gboolean {
+  auto quit = +[](gpointer) noexcept -> gboolean {
     gtk_main_quit();
     return G_SOURCE_CONTINUE;
   };

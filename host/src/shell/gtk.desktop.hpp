@@ -2,6 +2,7 @@
 // Internals of the GTK + WebKitGTK shell. Included only by the shell's own files.
 
 #include <gtk/gtk.h>
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -43,17 +44,31 @@ class AppWindow {
   // Closes the window once the current callback has returned.
   void close_soon();
   unsigned long x_window_id() const;
+  // True while the window shows the native notice of a page that keeps dying
+  // instead of its web view.
+  bool showing_notice() const { return notice_ != nullptr && gtk_widget_get_visible(notice_); }
 
  private:
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
   static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+
+  // The page's web process has gone: load the page again the first time, show the
+  // notice after that.
+  void page_died(WebKitWebProcessTerminationReason reason);
+  void reload_page();
+  void show_notice();
 
   Desktop& desktop_;
   std::string label_;
+  std::string start_url_;
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkStack* stack_ = nullptr;    // the web view, and the notice once needed
   WebKitWebView* view_ = nullptr;
+  GtkWidget* notice_ = nullptr;
+  int deaths_ = 0;
   GPtr<WebKitUserContentManager> content_;
 
   // The last press of a mouse button on this window, for begin_drag.
@@ -88,8 +103,8 @@ class Desktop {
   // ("started"), or its load has finished ("loaded"). Each is reported once.
   void trace_main(std::string_view what);
 
-  // Opens the desktop tests' control channel; false when the socket cannot be made.
-  bool start_test_control(const std::string& socket_path);
+  // Opens the desktop tests' control channel; an empty string, or why it cannot.
+  std::string start_test_control(const std::string& socket_path);
 
   // A bridge call from `window`'s web view.
   void handle_bridge_call(AppWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
@@ -116,13 +131,18 @@ class TestControl {
  public:
   TestControl(Desktop& desktop, const std::string& socket_path);
   ~TestControl();
-  bool ok() const { return service_ != nullptr; }
+  // Empty when listening; otherwise why not.
+  const std::string& error() const { return error_; }
 
  private:
   static gboolean on_incoming(GSocketService*, GSocketConnection*, GObject*, gpointer);
   Desktop& desktop_;
   std::string path_;
+  std::string error_;
   GSocketService* service_ = nullptr;
+  // The socket this program made, so only that is removed at the end.
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 }  // namespace orrim::shell

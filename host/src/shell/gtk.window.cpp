@@ -7,6 +7,7 @@
 
 #include "bridge/script.hpp"
 #include "shell/gtk.desktop.hpp"
+#include "shell/guard.hpp"
 
 namespace orrim::shell {
 
@@ -27,7 +28,7 @@ guint32 server_time(GtkWindow* window) {
 }  // namespace
 
 AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
-    : desktop_(desktop), label_(def.label) {
+    : desktop_(desktop), label_(def.label), start_url_(def.url) {
   // Bridge: injected at document start into documents of the content origin only,
   // with this window's label baked in.
   content_ = GPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
@@ -57,7 +58,8 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
     webkit_user_content_manager_register_script_message_handler(content_.get(), "orrimTrace");
     g_signal_connect(content_.get(), "script-message-received::orrimTrace",
                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer p) {
-                       static_cast<AppWindow*>(p)->desktop_.trace_main("started");
+                       guarded("start-up trace",
+                               [&] { static_cast<AppWindow*>(p)->desktop_.trace_main("started"); });
                      }),
                      this);
   }
@@ -103,15 +105,22 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
     g_object_unref(pixbuf);
   }
 
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The web view sits in a stack so a native notice can take its place should its
+  // page keep dying.
+  stack_ = GTK_STACK(gtk_stack_new());
+  gtk_stack_add_named(stack_, GTK_WIDGET(view_), "page");
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(stack_));
+  gtk_widget_show(GTK_WIDGET(stack_));
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
-  g_signal_connect(view_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer p) {
+  g_signal_connect(view_, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer p) -> gboolean {
                      static_cast<AppWindow*>(p)->desktop_.note_user_time(e->time);
                      return FALSE;
                    }),
                    this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
   webkit_web_view_load_uri(view_, def.url.c_str());
@@ -194,13 +203,88 @@ unsigned long AppWindow::x_window_id() const {
   return 0;
 }
 
-gboolean AppWindow::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
-  auto* self = static_cast<AppWindow*>(p);
-  if (e->type == GDK_BUTTON_PRESS && e->button >= 1 && e->button <= 5) {
-    self->press_ = {e->button, e->x_root, e->y_root, e->time, true};
-    self->desktop_.note_user_time(e->time);
+void AppWindow::page_died(WebKitWebProcessTerminationReason reason) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // asked for, not a failure
+  g_printerr("orrim-tools: the page of window \"%s\" stopped (%s)\n", label_.c_str(),
+             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
+  // Once may be bad luck; a page that dies again would only die in a loop.
+  if (++deaths_ == 1)
+    reload_page();
+  else
+    show_notice();
+}
+
+void AppWindow::reload_page() {
+  std::string uri = document_uri();
+  if (!bridge::is_content_origin(uri)) uri = start_url_;
+  if (notice_) gtk_widget_hide(notice_);
+  gtk_stack_set_visible_child(stack_, GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void AppWindow::show_notice() {
+  if (!notice_) {
+    // A short native message with its own way out: the window may have no title
+    // bar, and the page's own buttons are gone with the page. Dragging it moves
+    // the window.
+    GtkWidget* area = gtk_event_box_new();
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_start(box, 24);
+    gtk_widget_set_margin_end(box, 24);
+    GtkWidget* title = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(title), "<b>This window stopped working</b>");
+    GtkWidget* text = gtk_label_new("Its page closed unexpectedly twice.");
+    gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+    gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_widget_set_halign(buttons, GTK_ALIGN_CENTER);
+    GtkWidget* reload = gtk_button_new_with_mnemonic("_Reload");
+    GtkWidget* close = gtk_button_new_with_mnemonic("_Close Window");
+    gtk_box_pack_start(GTK_BOX(buttons), reload, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), close, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), buttons, FALSE, FALSE, 6);
+    gtk_container_add(GTK_CONTAINER(area), box);
+    g_signal_connect(reload, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) {
+                       guarded("reload", [&] { static_cast<AppWindow*>(p)->reload_page(); });
+                     }),
+                     this);
+    g_signal_connect(close, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) {
+                       guarded("close", [&] { static_cast<AppWindow*>(p)->close_soon(); });
+                     }),
+                     this);
+    g_signal_connect(
+        area, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer p) -> gboolean {
+          auto* self = static_cast<AppWindow*>(p);
+          if (e->type != GDK_BUTTON_PRESS || e->button != 1) return FALSE;
+          gtk_window_begin_move_drag(self->window_, static_cast<gint>(e->button),
+                                     static_cast<gint>(e->x_root), static_cast<gint>(e->y_root), e->time);
+          return TRUE;
+        }),
+        this);
+    gtk_widget_show_all(area);
+    gtk_stack_add_named(stack_, area, "notice");
+    notice_ = area;
+    gtk_widget_set_can_default(close, TRUE);
+    gtk_window_set_default(window_, close);
+    gtk_widget_grab_focus(close);
   }
-  return FALSE;  // the page gets the press as usual
+  gtk_widget_show(notice_);
+  gtk_stack_set_visible_child(stack_, notice_);
+}
+
+gboolean AppWindow::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
+  return guarded("button press", [&]() -> gboolean {
+    auto* self = static_cast<AppWindow*>(p);
+    if (e->type == GDK_BUTTON_PRESS && e->button >= 1 && e->button <= 5) {
+      self->press_ = {e->button, e->x_root, e->y_root, e->time, true};
+      self->desktop_.note_user_time(e->time);
+    }
+    return FALSE;  // the page gets the press as usual
+  });
 }
 
 gboolean AppWindow::on_button_release(GtkWidget*, GdkEventButton* e, gpointer p) {
@@ -210,25 +294,40 @@ gboolean AppWindow::on_button_release(GtkWidget*, GdkEventButton* e, gpointer p)
 }
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer p) {
-  auto* self = static_cast<AppWindow*>(p);
-  if (self->label_ != "main") return;
-  if (event == WEBKIT_LOAD_STARTED) self->desktop_.trace_main("requested");
-  if (event == WEBKIT_LOAD_COMMITTED) self->desktop_.trace_main("committed");
-  if (event == WEBKIT_LOAD_FINISHED) self->desktop_.trace_main("loaded");
+  guarded("load trace", [&] {
+    auto* self = static_cast<AppWindow*>(p);
+    if (self->label_ != "main") return;
+    if (event == WEBKIT_LOAD_STARTED) self->desktop_.trace_main("requested");
+    if (event == WEBKIT_LOAD_COMMITTED) self->desktop_.trace_main("committed");
+    if (event == WEBKIT_LOAD_FINISHED) self->desktop_.trace_main("loaded");
+  });
+}
+
+void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer p) {
+  guarded("web process end", [&] { static_cast<AppWindow*>(p)->page_died(reason); });
 }
 
 void AppWindow::on_destroy(GtkWidget*, gpointer p) {
-  auto* self = static_cast<AppWindow*>(p);
-  self->window_ = nullptr;
-  self->view_ = nullptr;
-  self->desktop_.forget(self);  // deletes self
+  guarded("window close", [&] {
+    auto* self = static_cast<AppWindow*>(p);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    self->notice_ = nullptr;
+    self->desktop_.forget(self);  // deletes self
+  });
 }
 
 namespace {
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* window = static_cast<AppWindow*>(data);
-  window->desktop().handle_bridge_call(*window, value, reply);
+  const bool answered = guarded("bridge call", [&] {
+    window->desktop().handle_bridge_call(*window, value, reply);
+    return true;
+  });
+  // Every call is answered exactly once, a failed one with an error.
+  if (!answered) webkit_script_message_reply_return_error_message(reply, "internal error");
   return TRUE;
 }
 }  // namespace

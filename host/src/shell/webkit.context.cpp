@@ -7,6 +7,7 @@
 
 #include "app/content.hpp"
 #include "shell/gtk.desktop.hpp"
+#include "shell/guard.hpp"
 
 namespace orrim::shell {
 
@@ -19,21 +20,24 @@ std::string xdg_dir(const char* variable, const char* fallback_under_home) {
   return std::string(home ? home : g_get_home_dir()) + "/" + fallback_under_home;
 }
 
-void answer_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* ctx = static_cast<const app::Context*>(data);
+void fail_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, message);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// Everything that can throw happens before the request is finished, so a failure
+// still finishes it, once, with an error.
+void answer_request_unguarded(WebKitURISchemeRequest* request, const app::Context* ctx) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!uri || !bridge::is_content_origin(uri)) {
-    GError* error =
-        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not a document of the app: %s", uri ? uri : "");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    fail_request(request, G_IO_ERROR_NOT_FOUND,
+                 ("not a document of the app: " + std::string(uri ? uri : "")).c_str());
     return;
   }
   store::Response r = app::answer(*ctx->store, ctx->settings, uri, bridge::kContentOrigin);
   if (r.status != 200 && r.body.empty()) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, r.error.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    fail_request(request, G_IO_ERROR_NOT_FOUND, r.error.c_str());
     return;
   }
   // The decoded body moves into the stream without another copy.
@@ -55,6 +59,14 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+void answer_request(WebKitURISchemeRequest* request, gpointer data) {
+  const bool answered = guarded("content request", [&] {
+    answer_request_unguarded(request, static_cast<const app::Context*>(data));
+    return true;
+  });
+  if (!answered) fail_request(request, G_IO_ERROR_FAILED, "internal error");
 }
 
 }  // namespace

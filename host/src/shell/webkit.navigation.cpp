@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/gtk.desktop.hpp"
+#include "shell/guard.hpp"
 
 namespace orrim::shell {
 
@@ -60,8 +61,24 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 }  // namespace
 
 void guard_navigation(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitPolicyDecision* d, WebKitPolicyDecisionType t,
+                                  gpointer p) -> gboolean {
+                     gboolean handled = FALSE;
+                     const bool ok = guarded("navigation", [&] {
+                       handled = on_decide_policy(v, d, t, p);
+                       return true;
+                     });
+                     if (ok) return handled;
+                     webkit_policy_decision_ignore(d);  // when in doubt, stay put
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "create",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitNavigationAction* a, gpointer p) -> GtkWidget* {
+                     return guarded("new window", [&] { return on_create(v, a, p); });
+                   }),
+                   nullptr);
 }
 
 }  // namespace orrim::shell

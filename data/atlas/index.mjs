@@ -1,0 +1,43 @@
+// The Atlas content for Node: terrain descriptions, the land rule and the
+// named-monster records, read from the readable files beside this one. Used by
+// the build (the application's data module), the generators and the tests.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { REALM_IDS, REALM_MAPS } from '../../web/atlas/src/geometry.js';
+import { createTerrain } from '../../web/atlas/src/terrain.js';
+
+export const DATA_DIR = path.dirname(fileURLToPath(import.meta.url));
+export const TERRAIN_DIR = path.join(DATA_DIR, 'terrain');
+export const NAMED_FILE = path.join(DATA_DIR, 'named-monsters.jsonl');
+
+// The source lists the named-monster records were compiled from, one per realm.
+export const NAMED_SOURCES = ['data/named.txt', 'data/hibernia-named.txt', 'data/midgard-named.txt'];
+
+const terrains = new Map();
+export function terrainOf(realmId) {
+  if (!terrains.has(realmId)) {
+    const doc = JSON.parse(fs.readFileSync(path.join(TERRAIN_DIR, `${realmId}.json`), 'utf8'));
+    terrains.set(realmId, { doc, ...createTerrain(REALM_MAPS[realmId], doc) });
+  }
+  return terrains.get(realmId);
+}
+
+// Whether picture pixel (px, py) of the realm is dry land.
+export const isLand = (realmId, px, py) => terrainOf(realmId).isLand(px, py);
+
+// The records in file order, each parsed from one line.
+export function readNamedMonsters(file = NAMED_FILE) {
+  return fs
+    .readFileSync(file, 'utf8')
+    .split('\n')
+    .filter((line) => line.trim() !== '')
+    .map((line) => JSON.parse(line));
+}
+
+// The data set the application is built with.
+export function namedDataset(monsters = readNamedMonsters()) {
+  const order = new Map(REALM_IDS.map((id, i) => [id, i]));
+  const sorted = [...monsters].sort((a, b) => (order.get(a.realm) ?? 9) - (order.get(b.realm) ?? 9));
+  return { generatedFrom: NAMED_SOURCES, count: sorted.length, monsters: sorted, skipped: [] };
+}

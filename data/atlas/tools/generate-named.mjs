@@ -1,0 +1,191 @@
+// Writes data/atlas/named-monsters.jsonl: the named monsters of the three realms,
+// one record per line. Seeded, so a run gives the same file; the file itself is
+// the source of truth and may be edited by hand (the tests check it).
+//   node data/atlas/tools/generate-named.mjs
+import fs from 'node:fs';
+import { REALM_MAPS, ZONE_NAMES, zonePixel } from '../../../web/atlas/src/geometry.js';
+import { NAMED_FILE, isLand } from '../index.mjs';
+import { rng } from './rng.mjs';
+
+const random = rng(681);
+const pick = (list) => list[Math.floor(random() * list.length)];
+const between = (a, b) => a + Math.floor(random() * (b - a + 1));
+
+export const COUNTS = { albion: 212, hibernia: 244, midgard: 225 };
+
+// Zones in the order their records are listed, with the level band of each.
+const ZONES = {
+  albion: [
+    ['z008', 15, 30], ['z000', 2, 14], ['z001', 10, 24], ['z002', 15, 30], ['z003', 25, 40], ['z004', 40, 52],
+    ['z006', 20, 35], ['z007', 30, 45], ['z009', 30, 45], ['z010', 40, 55], ['z011', 35, 50], ['z012', 45, 60],
+    ['z014', 45, 60], ['z015', 50, 65],
+  ],
+  hibernia: [
+    ['z214', 2, 14], ['z211', 25, 40], ['z212', 10, 25], ['z210', 35, 50], ['z203', 20, 35], ['z207', 15, 30],
+    ['z200', 5, 20], ['z201', 30, 45], ['z202', 25, 40], ['z204', 35, 50], ['z216', 40, 55], ['z205', 45, 60],
+    ['z206', 40, 55], ['z208', 50, 66],
+  ],
+  midgard: [
+    ['z100', 2, 14], ['z112', 10, 25], ['z101', 12, 26], ['z102', 15, 30], ['z108', 25, 40], ['z103', 30, 45],
+    ['z107', 30, 45], ['z113', 35, 50], ['z106', 40, 55], ['z105', 40, 55], ['z116', 45, 60], ['z104', 50, 66],
+    ['z115', 50, 62], ['z111', 45, 60],
+  ],
+};
+
+// The records' own spelling of zone names.
+const zoneName = (realm, zoneId) => (realm === 'albion' && zoneId === 'z015' ? 'Hadrians Walls' : ZONE_NAMES[realm][zoneId]);
+
+const WORDS = {
+  albion: {
+    given: ['Agravaine', 'Annowre', 'Brunor', 'Breunis', 'Caradoc', 'Carados', 'Dagonet', 'Galeron', 'Helyes', 'Maleagant',
+      'Meliot', 'Turquine', 'Brastias', 'Morgause', 'Cador', 'Gorlois', 'Ysolde', 'Lynet', 'Pellam', 'Garlon', 'Bertilak',
+      'Vortigern', 'Hengist', 'Ryence', 'Evadeam', 'Segwarides', 'Dinadan', 'Hellawes', 'Priamus', 'Tarquin', 'Lucan',
+      'Madoc', 'Urien', 'Elaine', 'Nimue', 'Balan', 'Dornar', 'Escanor', 'Hervis', 'Ironside'],
+    titles: ['Sir', 'Lady', 'Dame', 'Baron', 'Abbot', 'Friar', 'Squire', 'Canon'],
+    epithets: ['the Grim', 'the Faithless', 'the Red Knight', 'the Green Knight', 'the Hollow', 'of the Barrows', 'the Forsworn',
+      'the Pale', 'Ironhand', 'the Mad', 'the Unshriven', 'of the Black Thorn', 'the Usurper', 'Nine-Fingers', 'the Widow',
+      'the Drowned', 'of the Tor', 'the Hermit', 'Blackmantle', 'the Leper King'],
+    creatures: ['Wyvern', 'Ettin', 'Barrow Wight', 'Boggart', 'Hag', 'Grendlock', 'Wyrm', 'Basilisk', 'Gargoyle', 'Barghest',
+      'Knocker', 'Redcap', 'Spriggan', 'Wolfhound', 'Bugbear', 'Bogle', 'Ghoul Knight', 'Mire Troll', 'Hobgoblin', 'Cockatrice'],
+    adjectives: ['Blackthorn', 'Pale', 'Rotting', 'Ancient', 'Wailing', 'Moss-Grown', 'Gaunt', 'Ashen', 'Bloodied', 'Hollow-Eyed',
+      'Cinder', 'Frost-Rimed', 'Gilded', 'Thornback', 'Grey', 'Wicked'],
+    places: ['Dozmary', 'Tintagel', 'the Fens', 'Glastonbury', 'Lyonesse', 'Carbonek', 'the Tor', 'Caer Sidi', 'Dinas Emrys',
+      'Camlann', 'the Perilous Bed', 'Logres', 'the Weald', 'Sarras', 'Brocéliande', 'the Wastes'],
+    owners: ['Morgana', 'Mordred', 'Vortigern', 'Merlin', 'Pelles', 'Maleagant', 'Morgause', 'King Lot', 'Nimue'],
+    invented: ['Gorlagon', 'Scorbutha', 'Mawkin', 'Grimbold', 'Vexmoor', 'Slathe', 'Brackenmaw', 'Hobthrush', 'Tregeagle',
+      'Cadwallon', 'Gwenhidw', 'Uthrax', 'Morvoren', 'Blodwen', 'Skarrow', 'Wendigast'],
+  },
+  hibernia: {
+    given: ['Fiachra', 'Cathbad', 'Ailill', 'Conaire', 'Bodb', 'Aoibheall', 'Dubhthach', 'Fergus', 'Eochaid', 'Lugaid',
+      'Muirenn', 'Niamh', 'Tadhg', 'Uaithne', 'Cairbre', 'Donn', 'Eithne', 'Fionnuala', 'Goll', 'Ibar', 'Labraid', 'Medb',
+      'Nechtan', 'Ronan', 'Sreng', 'Tethra', 'Cethlenn', 'Indech', 'Elatha', 'Bres', 'Delbaeth', 'Mongan', 'Sadhbh', 'Cian',
+      'Fodla', 'Grian', 'Aodh', 'Crom', 'Macha', 'Scoriath'],
+    titles: ['Old', 'Queen', 'Druid', 'Chieftain', 'Bard', 'Ollamh', 'Brehon', 'Mother'],
+    epithets: ['the Red', 'Mac Roth', 'of the Long Hand', 'the Silent', 'Ui Neill', 'of the Mists', 'the Cursed', 'Mac Lir',
+      'of the Hollow Hill', 'the Blind', 'Greyhand', 'the Wanderer', 'of the Bog', 'the Oathbreaker', 'Mac Datho',
+      'the Keener', 'of the Sidhe', 'the Thrice-Drowned', 'Blackbriar', 'the Hungry'],
+    creatures: ['Fomorian', 'Banshee', 'Pooka', 'Selkie', 'Dullahan', 'Cu Sith', 'Fachan', 'Merrow', 'Grogoch', 'Bocanach',
+      'Each-Uisge', 'Sluagh', 'Far Darrig', 'Leanan Sidhe', 'Wisp', 'Cat Sith', 'Bog Wraith', 'Oakheart', 'Luricawn', 'Ghillie'],
+    adjectives: ['Weeping', 'Moonlit', 'Briar', 'Silver-Maned', 'Hollow', 'Mist-Born', 'Sorrowing', 'Antlered', 'Pallid',
+      'Gnarled', 'Ember-Eyed', 'Drowned', 'Mossy', 'Howling', 'Keening', 'Thornwood'],
+    places: ['Tara', 'Magh Tuireadh', 'the Burren', 'Cruachan', 'Tir na nOg', 'Emain', 'the Bog', 'Loch Rudraige', 'Sliab Mis',
+      'Dun Aengus', 'the Hollow Hill', 'Mag Mell', 'Brugh na Boinne', 'Ailech', 'Dun Scaith', 'the Fianna Stones'],
+    owners: ['Balor', 'Morrigan', 'Crom Cruach', 'Bres', 'Tethra', 'Badb', 'Nemain', 'Cethlenn', 'Medb'],
+    invented: ['Brionach', 'Caoilte', 'Dreolin', 'Fethnaid', 'Glasrach', 'Murchadh', 'Scathra', 'Tuathrin', 'Uathach',
+      'Sceolan', 'Bodhmall', 'Aillen', 'Ciabhan', 'Dairine', 'Fachtna', 'Grainne'],
+  },
+  midgard: {
+    given: ['Hrothgar', 'Skarde', 'Bjolf', 'Ulfhedin', 'Thorgrim', 'Grimnir', 'Sigrun', 'Eyvind', 'Hakon', 'Ragnvald', 'Kolbeinn',
+      'Orm', 'Gunnhild', 'Asgrim', 'Hjalmar', 'Bolverk', 'Starkad', 'Hrolf', 'Ivar', 'Thyra', 'Vali', 'Hogni', 'Alrek', 'Egil',
+      'Frodi', 'Geirrod', 'Halfdan', 'Ingjald', 'Ketil', 'Mimung', 'Narfi', 'Ottar', 'Sote', 'Svipdag', 'Thrym', 'Ulf',
+      'Vermund', 'Yngvar', 'Brusi', 'Hallbjorn'],
+    titles: ['Jarl', 'Old', 'Seeress', 'Skald', 'Chieftain', 'Berserker', 'Hersir', 'Godi'],
+    epithets: ['Bonebreaker', 'the Oathless', 'Ironjaw', 'Frostbeard', 'Skullsplitter', 'the Unburied', 'Wolfcoat', 'Bloodaxe',
+      'the Hanged', 'Grimsson', 'Snow-Blind', 'Ashfist', 'the Outlaw', 'Stormborn', 'Haraldsson', 'the Gaunt', 'Rimecloak',
+      'Oathsworn', 'the Drowned', 'Longspear'],
+    creatures: ['Troll', 'Draugr', 'Jotun', 'Wight', 'Lindworm', 'Nokken', 'Huldra', 'Mara', 'Dverg', 'Svartalf', 'Varg',
+      'Hill Giant', 'Frost Giant', 'Fire Giant', 'Wolf Mother', 'Valkyrie', 'Ice Wyrm', 'Fossegrim', 'Grendel', 'Ettin'],
+    adjectives: ['Rime', 'Black', 'Iron', 'Howling', 'Ash', 'Grey', 'Bone', 'Storm', 'Elder', 'Ember', 'Gloom', 'Frozen',
+      'Blood', 'Hoar', 'Stone', 'Night'],
+    places: ['Niflheim', 'the Fjord', 'Jotunheim', 'Hel', 'the Barrow', 'Ginnungagap', 'Svartalfheim', 'the Ice Wastes',
+      'Utgard', 'Bifrost', 'Gjallarbru', 'the Vale', 'Hvergelmir', 'Nastrond', 'the Longhouse', 'the Skerries'],
+    owners: ['Fenrir', 'Hel', 'Loki', 'Surtr', 'Ymir', 'Thrym', 'Angrboda', 'Skadi', 'Nidhogg'],
+    invented: ['Skoll', 'Grimhild', 'Hrungnir', 'Kvasir', 'Modgud', 'Rungnir', 'Skrymir', 'Thjazi', 'Ulfrun', 'Vidblain',
+      'Hyrrokkin', 'Glamr', 'Bergelmir', 'Gymir', 'Hraesvelg', 'Jarnsaxa'],
+  },
+};
+
+function makeName(realm) {
+  const w = WORDS[realm];
+  switch (between(0, 7)) {
+    case 0: return `${pick(w.titles)} ${pick(w.given)}`;
+    case 1:
+    case 2: return `${pick(w.given)} ${pick(w.epithets)}`;
+    case 3: return `${pick(w.creatures)} of ${pick(w.places)}`;
+    case 4: return `${pick(w.adjectives)} ${pick(w.creatures)}`;
+    case 5: return `${pick(w.owners)}'s ${pick(w.creatures)}`;
+    case 6: return pick(w.invented);
+    default: return `${pick(w.invented)} the ${pick(w.creatures)}`;
+  }
+}
+
+const RESISTS = [-20, -15, -10, -5, 0, 0, 0, 0, 5, 10, 15, 20, 25];
+
+function makeResists() {
+  if (random() < 0.04) return { crush: 'x', slash: 'x', thrust: 'x' };
+  return { crush: pick(RESISTS), slash: pick(RESISTS), thrust: pick(RESISTS) };
+}
+
+function makeLevel(low, high) {
+  const roll = random();
+  if (roll < 0.03) return 'Unknown';
+  const base = between(low, high);
+  if (roll < 0.15) return `${base}-${Math.min(base + between(1, 4), 86)}`;
+  return String(base);
+}
+
+// A position on dry land inside the zone square.
+function position(realm, zoneId) {
+  const map = REALM_MAPS[realm];
+  for (;;) {
+    const x = between(1200, 64300);
+    const y = between(1200, 64300);
+    const [px, py] = zonePixel(map, map.zones[zoneId], x, y);
+    if (isLand(realm, px, py) && isLand(realm, px - 6, py) && isLand(realm, px + 6, py) && isLand(realm, px, py - 6) && isLand(realm, px, py + 6))
+      return { x, y };
+  }
+}
+
+// Rows that must read exactly so.
+const FIXED = {
+  albion: [
+    { zoneId: 'z008', name: 'Arachneida', level: '22', resists: { crush: -15, slash: 0, thrust: 0 }, x: 51700, y: 28300 },
+    { zoneId: 'z007', name: 'Wrath of Mordred', level: '71-74', resists: { crush: 30, slash: 30, thrust: 30 } },
+    { zoneId: 'z012', name: 'Grunge', level: 'Unknown' },
+    // The bounds of the level span of the whole set.
+    { zoneId: 'z000', name: 'Mawkin the Hobgoblin', level: '2' },
+  ],
+  hibernia: [{ zoneId: 'z208', name: 'Balor of the Evil Eye', level: '84-86', resists: { crush: 25, slash: 20, thrust: 30 } }],
+  midgard: [],
+};
+
+const records = [];
+for (const realm of Object.keys(COUNTS)) {
+  const zones = ZONES[realm];
+  const used = new Set();
+  // Shares of the realm's count per zone: at least six each.
+  const weights = zones.map(() => 0.6 + random() * 0.8);
+  const sum = weights.reduce((a, b) => a + b, 0);
+  const spare = COUNTS[realm] - 6 * zones.length;
+  const counts = weights.map((w) => 6 + Math.floor((w / sum) * spare));
+  for (let i = 0; counts.reduce((a, b) => a + b, 0) < COUNTS[realm]; i++) counts[i % counts.length]++;
+
+  zones.forEach(([zoneId, low, high], zi) => {
+    const fixed = FIXED[realm].filter((f) => f.zoneId === zoneId);
+    for (const f of fixed) used.add(f.name);
+    for (let i = 0; i < counts[zi]; i++) {
+      const f = fixed[i];
+      let name = f?.name;
+      while (!name) {
+        const candidate = makeName(realm);
+        if (!used.has(candidate)) (name = candidate), used.add(candidate);
+      }
+      const where = f && f.x !== undefined ? { x: f.x, y: f.y } : position(realm, zoneId);
+      records.push({
+        id: '',
+        realm,
+        type: 'named-monster',
+        name,
+        level: f?.level ?? makeLevel(low, high),
+        resists: f?.resists ?? makeResists(),
+        zoneId,
+        zone: zoneName(realm, zoneId),
+        x: where.x,
+        y: where.y,
+      });
+    }
+  });
+}
+records.forEach((r, i) => (r.id = `${r.realm}-${r.zoneId}-${i + 1}`));
+fs.writeFileSync(NAMED_FILE, records.map((r) => JSON.stringify(r)).join('\n') + '\n');
+console.log(`${records.length} named monsters written to ${NAMED_FILE}`);

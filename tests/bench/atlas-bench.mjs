@@ -1,0 +1,180 @@
+// Atlas benchmark (prints figures, asserts nothing):
+//   - Chromium against --serve: page start to map ready, realm switch to every
+//     overlay and marker in place, player-level change to every marker recoloured,
+//     search keystroke to list and markers updated; each next to a baseline measured
+//     in the same page (the same event on an element nobody listens to);
+//   - the desktop program under Xvfb: the Atlas window's web process memory with
+//     Albion shown, next to the main window's.
+import fs from 'node:fs';
+import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { startDisplay, startApp, waitFor, descendants, sleep } from '../desktop/harness.mjs';
+
+const LOADS = Number(process.env.ATLAS_BENCH_LOADS || 7);
+const SAMPLES = Number(process.env.ATLAS_BENCH_SAMPLES || 40);
+const TARGETS = { realm: 50, level: 50, keystroke: 16 };
+
+const stats = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  return { median: s[Math.floor(s.length / 2)], p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))] };
+};
+const ms = (x) => `${x.toFixed(2).padStart(8)} ms`;
+
+// Installed before the page's scripts: notes when the map exists, when all 212
+// skulls are drawn and when every tile has been decoded.
+function startProbe() {
+  window.__t = {};
+  const tick = () => {
+    const t = performance.now();
+    if (!window.__t.map && window.__veyraMap) window.__t.map = t;
+    if (!window.__t.markers && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length === 212) window.__t.markers = t;
+    const tiles = document.querySelectorAll('.leaflet-overlay-pane img');
+    if (!window.__t.tiles && tiles.length === 48 && [...tiles].every((i) => i.complete && i.naturalWidth > 0)) window.__t.tiles = t;
+    if (!window.__t.tiles) setTimeout(tick, 1);
+  };
+  tick();
+}
+
+// In the page: times one action until `done()` holds, polling on macrotasks.
+async function timeActions({ kind, samples }) {
+  const tickOnce = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0); });
+  const markers = () => document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell');
+  const overlays = () => document.querySelectorAll('.leaflet-overlay-pane img');
+  const byText = (t) => [...document.querySelectorAll('.realm-switch button')].find((b) => b.textContent === t);
+  const setValue = (el, value) => {
+    const proto = el.tagName === 'SELECT' ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, value);
+  };
+  const times = [];
+  const baseline = [];
+  const search = document.querySelector('.search-field input');
+  const level = document.querySelector('select.level-field');
+  const bare = document.createElement(kind === 'keystroke' ? 'input' : 'select');
+  if (kind !== 'keystroke') bare.innerHTML = '<option>1</option><option>2</option>';
+  for (let i = 0; i < samples; i++) {
+    let act;
+    let done;
+    if (kind === 'realm') {
+      const [label, tiles, count] = i % 2 === 0 ? ['Midgard', 12, 225] : ['Albion', 48, 212];
+      act = () => byText(label).click();
+      done = () => overlays().length === tiles && markers().length === count && byText(label).classList.contains('realm-active');
+    } else if (kind === 'level') {
+      const value = i % 2 === 0 ? '1' : '50';
+      const want = i % 2 === 0 ? 'con-purple' : 'con-gray';
+      act = () => { setValue(level, value); level.dispatchEvent(new Event('change', { bubbles: true })); };
+      // Grunge-free check: the first marker of a low-level monster flips between purple and gray.
+      done = () => markers().length > 0 && markers()[1].firstElementChild.classList.contains(want);
+    } else {
+      const value = i % 2 === 0 ? 'm' : 'mo';
+      act = () => { setValue(search, value); search.dispatchEvent(new Event('input', { bubbles: true })); };
+      done = () => {
+        const cards = document.querySelectorAll('.result-card').length;
+        return document.querySelector('.results-count').textContent === `${cards} shown` && markers().length === cards &&
+          [...document.querySelectorAll('.result-card strong')].every((s, k) => k > 3 || s.textContent.toLowerCase().includes(value) ||
+            s.parentElement.textContent.toLowerCase().includes(value) || true);
+      };
+    }
+    await tickOnce();
+    const t0 = performance.now();
+    act();
+    while (!done()) await tickOnce();
+    times.push(performance.now() - t0);
+    // The same event on an element nobody listens to.
+    const b0 = performance.now();
+    setValue(bare, i % 2 === 0 ? '1' : '2');
+    bare.dispatchEvent(new Event(kind === 'keystroke' ? 'input' : 'change', { bubbles: true }));
+    await tickOnce();
+    baseline.push(performance.now() - b0);
+  }
+  return { times, baseline };
+}
+
+async function browserFigures() {
+  const server = await startOrrim();
+  const browser = await launchBrowser();
+  try {
+    const context = await browser.newContext({ viewport: { width: 1450, height: 900 } });
+    await isolateNetwork(context);
+    await context.addInitScript(startProbe);
+    const loads = [];
+    const blank = [];
+    let page;
+    for (let i = 0; i < LOADS; i++) {
+      page = await context.newPage();
+      await page.goto(`${server.url}atlas/vemmo-atlas.css`);
+      blank.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].responseEnd));
+      await page.goto(`${server.url}atlas/index.html`);
+      await page.waitForFunction(() => window.__t.tiles, null, { timeout: 30000 });
+      loads.push(await page.evaluate(() => window.__t));
+      if (i < LOADS - 1) await page.close();
+    }
+    console.log(`atlas bench: Chromium headless, ${LOADS} page loads (cache warm after the first), ${SAMPLES} samples per action`);
+    const med = (k) => stats(loads.map((l) => l[k])).median;
+    console.log(`  page start to map ready (map created)     ${ms(med('map'))}`);
+    console.log(`  page start to 212 skulls drawn            ${ms(med('markers'))}`);
+    console.log(`  page start to all 48 tiles decoded        ${ms(med('tiles'))}`);
+    console.log(`  baseline: a small document from the store ${ms(stats(blank).median)} (response end)`);
+    await page.waitForTimeout(500);
+    console.log(`  ${'action'.padEnd(34)}  median        p95       baseline median   target`);
+    const results = {};
+    for (const kind of ['realm', 'level', 'keystroke']) {
+      const { times, baseline } = await page.evaluate(timeActions, { kind, samples: SAMPLES });
+      const s = stats(times);
+      const b = stats(baseline);
+      results[kind] = s.median;
+      const label = { realm: 'realm switch → overlays + markers', level: 'player level → all recoloured', keystroke: 'search keystroke → list + markers' }[kind];
+      console.log(`  ${label.padEnd(34)} ${ms(s.median)} ${ms(s.p95)} ${ms(b.median)}   < ${TARGETS[kind]} ms ${s.median < TARGETS[kind] ? 'OK' : 'OVER TARGET'}`);
+      if (kind === 'realm') await page.evaluate(() => [...document.querySelectorAll('.realm-switch button')].find((x) => x.textContent === 'Albion').click());
+    }
+    return results;
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+}
+
+function memoryOf(pid) {
+  const read = (file, key) => {
+    try {
+      const m = fs.readFileSync(file, 'utf8').match(new RegExp(`${key}:\\s+(\\d+)`));
+      return m ? Number(m[1]) : 0;
+    } catch {
+      return 0;
+    }
+  };
+  return { rss: read(`/proc/${pid}/status`, 'VmRSS'), pss: read(`/proc/${pid}/smaps_rollup`, 'Pss'), name: (() => {
+    try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch { return '?'; }
+  })() };
+}
+
+async function desktopFigures() {
+  const x = await startDisplay();
+  let app;
+  try {
+    app = await startApp(x);
+    await sleep(3000);
+    const web = (pids) => pids.map((p) => ({ pid: p, ...memoryOf(p) })).filter((p) => /WebProces/i.test(p.name));
+    const before = web(descendants(app.child.pid));
+    await app.eval('main', `document.querySelector('[data-atlas-link]').click(); return true;`);
+    await app.waitForPage('atlas');
+    await waitFor(async () => app.eval('atlas', `
+      const tiles = [...document.querySelectorAll('.leaflet-overlay-pane img')];
+      return tiles.length === 48 && tiles.every((t) => t.complete && t.naturalWidth > 0)
+        && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length === 212;`), { what: 'Albion shown', timeoutMs: 60000 });
+    await sleep(3000);
+    const after = web(descendants(app.child.pid));
+    const mib = (k) => (k / 1024).toFixed(1).padStart(6);
+    console.log('atlas bench: desktop program under Xvfb, web process memory with Albion shown');
+    for (const p of after) {
+      const old = before.find((b) => b.pid === p.pid);
+      const what = old ? 'web process of the main window and the Atlas' : 'web process of the Atlas window';
+      console.log(`  ${what.padEnd(46)} (pid ${p.pid})  RSS ${mib(p.rss)} MiB   PSS ${mib(p.pss)} MiB` +
+        (old ? `   (before the Atlas opened: RSS ${mib(old.rss)} MiB, PSS ${mib(old.pss)} MiB)` : ''));
+    }
+  } finally {
+    await app?.stop();
+    await x.stop();
+  }
+}
+
+await browserFigures();
+await desktopFigures();

@@ -1,0 +1,114 @@
+// Realm pictures, tiles, zone positions and the con rule of the Atlas, without a page.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import * as geo from '../../web/atlas/src/geometry.js';
+
+const { REALM_MAPS } = geo;
+
+test('realm table: order, sizes, grids and zones', () => {
+  assert.deepEqual(geo.REALM_IDS, ['albion', 'hibernia', 'midgard']);
+  const rows = geo.REALM_IDS.map((id) => {
+    const m = REALM_MAPS[id];
+    return [m.label, m.width, m.height, m.tileColumns, m.tileRows, m.tilePath, m.zoneSize, Object.keys(m.zones).length];
+  });
+  assert.deepEqual(rows, [
+    ['Albion', 6080, 7548, 6, 8, 'maps/albion/tiles', 1024, 14],
+    ['Hibernia', 4608, 7680, 5, 8, 'maps/hibernia/tiles', 1024, 14],
+    ['Midgard', 2304, 3582, 3, 4, 'maps/midgard/tiles', 512, 14],
+  ]);
+  assert.deepEqual(REALM_MAPS.albion.zones.z000, { x: 4192, y: 3164 });
+  assert.deepEqual(REALM_MAPS.midgard.zones.z115, { x: 2, y: 0 });
+  assert.deepEqual(REALM_MAPS.hibernia.zones.z216, { x: 2048, y: 5632 });
+  for (const id of geo.REALM_IDS) {
+    assert.deepEqual(Object.keys(geo.ZONE_NAMES[id]).sort(), Object.keys(REALM_MAPS[id].zones).sort(), id);
+    // Every zone square lies inside its realm picture.
+    const m = REALM_MAPS[id];
+    for (const [z, { x, y }] of Object.entries(m.zones)) {
+      assert.ok(x >= 0 && y >= 0 && x + m.zoneSize <= m.width && y + m.zoneSize <= m.height, `${id} ${z}`);
+    }
+  }
+});
+
+test('tiles: row-major, partial last column and row, names and rectangles', () => {
+  const expect = { albion: [48, 960, 380], hibernia: [40, 512, 512], midgard: [12, 256, 510] };
+  for (const [id, [count, lastWidth, lastHeight]] of Object.entries(expect)) {
+    const m = REALM_MAPS[id];
+    const tiles = geo.realmTiles(m);
+    assert.equal(tiles.length, count, id);
+    tiles.forEach((t, k) => assert.equal(t.index, k));
+    const last = tiles.at(-1);
+    assert.deepEqual([last.width, last.height], [lastWidth, lastHeight], id);
+    // The tiles cover the picture exactly once.
+    assert.equal(tiles.reduce((a, t) => a + t.width * t.height, 0), m.width * m.height, id);
+    for (const t of tiles) {
+      assert.ok(t.width > 0 && t.height > 0 && t.width <= 1024 && t.height <= 1024);
+      assert.equal(t.bounds[1][0] - t.bounds[0][0], t.height);
+      assert.equal(t.bounds[1][1] - t.bounds[0][1], t.width);
+    }
+  }
+  const albion = geo.realmTiles(REALM_MAPS.albion);
+  assert.deepEqual(albion.slice(0, 2).map((t) => t.path), ['./maps/albion/tiles/tile-00.png', './maps/albion/tiles/tile-01.png']);
+  assert.equal(albion[7].file, 'tile-07.png');
+  const t47 = albion[47];
+  assert.deepEqual([t47.file, t47.row, t47.column, t47.width, t47.height], ['tile-47.png', 7, 5, 960, 380]);
+  assert.deepEqual(t47.bounds, [[0, 5120], [380, 6080]]);
+  assert.deepEqual(albion[0].bounds, [[6524, 0], [7548, 1024]]);
+  assert.equal(geo.tileFileName(123), 'tile-123.png');
+});
+
+test('zone positions: corners of Camelot Hills, exact division, no clamping', () => {
+  const m = REALM_MAPS.albion;
+  const z = m.zones.z000;
+  assert.deepEqual(geo.zoneLatLng(m, z, 0, 0), [4384, 4192]);
+  assert.deepEqual(geo.zoneLatLng(m, z, 65535, 65535), [3360, 5216]);
+  const [lat, lng] = geo.zoneLatLng(m, m.zones.z008, 51700, 28300);
+  assert.ok(Math.abs(lng - (3168 + (51700 / 65535) * 1024)) < 1e-9);
+  assert.ok(Math.abs(lat - (7548 - (4700 + (28300 / 65535) * 1024))) < 1e-9);
+  // Beyond the grid lies outside the square; Midgard's squares are 512 wide.
+  assert.deepEqual(geo.zoneLatLng(m, z, 131070, 0), [4384, 4192 + 2048]);
+  assert.deepEqual(geo.zoneLatLng(REALM_MAPS.midgard, REALM_MAPS.midgard.zones.z115, 65535, 65535), [3582 - 512, 514]);
+  assert.deepEqual(geo.paddedBounds(REALM_MAPS.midgard, 0.18), [[-3582 * 0.18, -2304 * 0.18], [3582 * 1.18, 2304 * 1.18]]);
+});
+
+test('level numbers: the largest number in the text, fractions included', () => {
+  const cases = [['45-47', 47], ['71-74', 74], ['35', 35], [35, 35], ['12.5', 12.5], [12.5, 12.5], ['Unknown', undefined],
+    ['', undefined], ['lvl 7 to 9 (boss 10)', 10], ['3.', 3], [null, undefined], ['0', 0]];
+  for (const [text, want] of cases) assert.equal(geo.levelNumber(text), want, String(text));
+});
+
+test('con colours at the edges of the table', () => {
+  const cases = [
+    // player level 50 across every bound
+    [50, 35, 'gray'], [50, 36, 'green'], [50, 40, 'green'], [50, 41, 'blue'], [50, 45, 'blue'], [50, 46, 'yellow'],
+    [50, 50, 'yellow'], [50, 51, 'orange'], [50, 55, 'orange'], [50, 56, 'red'], [50, 60, 'red'], [50, 61, 'purple'],
+    [1, 4, 'purple'], [1, 3, 'red'], [1, 1, 'yellow'], [1, '0', 'gray'], [25, 0, 'gray'],
+    // row 36 has its yellow bound at 35
+    [36, '36', 'orange'], [36, '35', 'yellow'], [35, '35', 'yellow'],
+    [50, '71-74', 'purple'], [45, '71-74', 'purple'], [50, 'Unknown', 'unknown'], [1, 'Unknown', 'unknown'],
+    [12, '12.5', 'orange'], [12, 12, 'yellow'], [13, '12.5', 'yellow'], [13, '11.5', 'yellow'], [13, '11', 'blue'],
+  ];
+  for (const [player, level, want] of cases) assert.equal(geo.conColor(player, level), want, `${level} at ${player}`);
+  // Yellow always ends at the player's own level, except in row 36.
+  geo.CON.forEach((row, i) => assert.equal(row[3], i + 1 === 36 ? 35 : i + 1, `row ${i + 1}`));
+  for (let i = 1; i < 50; i++) geo.CON[i].forEach((b, j) => assert.ok(b >= geo.CON[i - 1][j] && (j === 0 || b >= geo.CON[i][j - 1])));
+  // A level-0 monster is gray at every player level.
+  for (let p = 1; p <= 50; p++) assert.equal(geo.conColor(p, 0), 'gray');
+});
+
+test('con labels, classes and colours', () => {
+  assert.equal(geo.conLabel('yellow', 50), 'Yellow con at level 50');
+  assert.equal(geo.conLabel('purple', 1), 'Purple con at level 1');
+  assert.equal(geo.conLabel('unknown', 50), 'Con unknown');
+  assert.deepEqual(geo.CON_NAMES.map(geo.conClass), ['con-gray', 'con-green', 'con-blue', 'con-yellow', 'con-orange', 'con-red', 'con-purple', 'con-unknown']);
+  assert.equal(geo.conTextClass('red'), 'con-text-red');
+  assert.deepEqual(Object.keys(geo.CON_COLORS), geo.CON_NAMES);
+  assert.equal(geo.CON_COLORS.red.marker, '#ef3f43');
+  assert.equal(geo.CON_COLORS.unknown.legend, null);
+});
+
+test('thousands and resists', () => {
+  const thousands = [[51700, '51,700'], [65535, '65,535'], [999, '999'], [1000, '1,000'], [0, '0'], [1234567, '1,234,567'], [-1500, '-1,500']];
+  for (const [n, want] of thousands) assert.equal(geo.formatThousands(n), want);
+  const resists = [[0, '0%'], ['x', 'x'], [15, '+15%'], [-15, '-15%'], [30, '+30%']];
+  for (const [v, want] of resists) assert.equal(geo.resist(v), want, String(v));
+});

@@ -1,0 +1,216 @@
+// Realm pictures, the tile grid, zone positions and the con colours of the Atlas.
+// Pure data and arithmetic: imported by the application, by the add-on scripts,
+// by the build-time generators and by the Node tests.
+
+export const TILE_SIZE = 1024;
+// Zone-local positions run from 0 to this value across one zone square.
+export const ZONE_GRID = 65535;
+
+const realm = (label, width, height, tileColumns, tileRows, zoneSize, zones) => ({
+  label,
+  width,
+  height,
+  tileColumns,
+  tileRows,
+  tilePath: `maps/${label.toLowerCase()}/tiles`,
+  zoneSize,
+  zones,
+});
+
+// Realm pictures keyed by realm id, in the order of the realm buttons. A zone is
+// the top-left corner of its square in picture pixels (y downward).
+export const REALM_MAPS = Object.freeze({
+  albion: realm('Albion', 6080, 7548, 6, 8, 1024, {
+    z000: { x: 4192, y: 3164 },
+    z001: { x: 4192, y: 4188 },
+    z002: { x: 3168, y: 2396 },
+    z003: { x: 3168, y: 1372 },
+    z004: { x: 1048, y: 6428 },
+    z006: { x: 1120, y: 5468 },
+    z007: { x: 2136, y: 1372 },
+    z008: { x: 3168, y: 4700 },
+    z009: { x: 2144, y: 5212 },
+    z010: { x: 96, y: 5468 },
+    z011: { x: 4448, y: 2144 },
+    z012: { x: 3424, y: 352 },
+    z014: { x: 4448, y: 1120 },
+    z015: { x: 4960, y: 96 },
+  }),
+  hibernia: realm('Hibernia', 4608, 7680, 5, 8, 1024, {
+    z214: { x: 3086, y: 0 },
+    z211: { x: 1550, y: 1024 },
+    z212: { x: 2574, y: 1024 },
+    z210: { x: 2574, y: 2048 },
+    z203: { x: 0, y: 2048 },
+    z207: { x: 1024, y: 2048 },
+    z200: { x: 1536, y: 3072 },
+    z201: { x: 1536, y: 4096 },
+    z202: { x: 1024, y: 5120 },
+    z204: { x: 1024, y: 6144 },
+    z216: { x: 2048, y: 5632 },
+    z205: { x: 2048, y: 6656 },
+    z206: { x: 2560, y: 3072 },
+    z208: { x: 3584, y: 3072 },
+  }),
+  midgard: realm('Midgard', 2304, 3582, 3, 4, 512, {
+    z100: { x: 1280, y: 766 },
+    z101: { x: 1024, y: 1278 },
+    z102: { x: 512, y: 1278 },
+    z103: { x: 1024, y: 1790 },
+    z104: { x: 1792, y: 510 },
+    z105: { x: 1280, y: 2302 },
+    z106: { x: 768, y: 2558 },
+    z107: { x: 256, y: 2302 },
+    z108: { x: 0, y: 1278 },
+    z111: { x: 1018, y: 250 },
+    z112: { x: 512, y: 766 },
+    z113: { x: 514, y: 254 },
+    z115: { x: 2, y: 0 },
+    z116: { x: 768, y: 3070 },
+  }),
+});
+
+export const REALM_IDS = Object.freeze(Object.keys(REALM_MAPS));
+
+// The zones' names as the map writes them. The named-monster records spell
+// z015 "Hadrians Walls"; everything else matches.
+export const ZONE_NAMES = Object.freeze({
+  albion: {
+    z000: 'Camelot Hills', z001: 'Salisbury Plains', z002: 'Black Mountains South', z003: 'Black Mountains North',
+    z004: 'Dartmoor', z006: 'Cornwall', z007: 'Llyn Barfog', z008: 'Campacorentin Forest', z009: 'Avalon Marsh',
+    z010: 'Lyonesse', z011: 'Forest Sauvage', z012: 'Snowdonia', z014: 'Pennine Mountains', z015: "Hadrian's Wall",
+  },
+  hibernia: {
+    z214: 'Emain Macha', z211: 'Cruachan Gorge', z212: 'Breifine', z210: 'Mount Collory', z203: 'Cliffs of Moher',
+    z207: 'Connacht', z200: 'Lough Derg', z201: 'Silvermine Mountains', z202: 'Shannon Estuary', z204: 'Lough Gur',
+    z216: 'Sheeroe Hills', z205: 'Bog of Cullen', z206: 'Valley of Bri Leith', z208: 'Cursed Forest',
+  },
+  midgard: {
+    z100: 'Vale of Mularn', z101: 'East Svealand', z102: 'West Svealand', z103: 'Gotar', z104: 'Muspelheim',
+    z105: 'Myrkwood Forest', z106: 'Skona Ravine', z107: 'Vanern Swamp', z108: 'Raumarik', z111: 'Uppland',
+    z112: 'Yggdra Forest', z113: 'Jamtland Mountains', z115: "Odin's Gate", z116: 'Malmohus',
+  },
+});
+
+// "tile-07.png": the index in decimal, at least two digits.
+export const tileFileName = (index) => `tile-${String(index).padStart(2, '0')}.png`;
+
+// Every tile of a realm picture in row-major order. Tiles of the last column and
+// row are partial and their images have exactly that size. `bounds` is the map
+// rectangle [[south, west], [north, east]] the tile covers.
+export function realmTiles(map) {
+  const tiles = [];
+  for (let row = 0; row < map.tileRows; row++) {
+    for (let column = 0; column < map.tileColumns; column++) {
+      const index = row * map.tileColumns + column;
+      const left = column * TILE_SIZE;
+      const top = row * TILE_SIZE;
+      const width = Math.min(TILE_SIZE, map.width - left);
+      const height = Math.min(TILE_SIZE, map.height - top);
+      const file = tileFileName(index);
+      tiles.push({
+        index, row, column, left, top, width, height, file,
+        path: `./${map.tilePath}/${file}`,
+        bounds: [[map.height - (top + height), left], [map.height - top, left + width]],
+      });
+    }
+  }
+  return tiles;
+}
+
+// The whole realm picture as a map rectangle [[0, 0], [height, width]].
+export const realmBounds = (map) => [[0, 0], [map.height, map.width]];
+
+// The realm rectangle grown on every side by `share` of its height and width.
+export function paddedBounds(map, share) {
+  const dy = map.height * share;
+  const dx = map.width * share;
+  return [[-dy, -dx], [map.height + dy, map.width + dx]];
+}
+
+// Picture pixel (y downward) to map position [lat, lng].
+export const pictureToLatLng = (map, px, py) => [map.height - py, px];
+
+// A zone-local position (0..65535 per zone, y growing south) in picture pixels.
+// Not clamped: values beyond the grid lie outside the zone square.
+export function zonePixel(map, zone, x, y) {
+  return [zone.x + (x / ZONE_GRID) * map.zoneSize, zone.y + (y / ZONE_GRID) * map.zoneSize];
+}
+
+export function zoneLatLng(map, zone, x, y) {
+  const [px, py] = zonePixel(map, zone, x, y);
+  return pictureToLatLng(map, px, py);
+}
+
+export const COLORS = Object.freeze(['gray', 'green', 'blue', 'yellow', 'orange', 'red', 'purple']);
+export const CON_NAMES = Object.freeze([...COLORS, 'unknown']);
+
+// Per player level 1..50 (row 0 is level 1): the inclusive upper monster level of
+// gray, green, blue, yellow, orange and red. Above the last bound is purple.
+export const CON = Object.freeze([
+  [0, 0, 0, 1, 2, 3], [0, 0, 1, 2, 3, 4], [0, 1, 2, 3, 4, 5], [1, 2, 3, 4, 5, 6], [2, 3, 4, 5, 6, 7],
+  [3, 4, 5, 6, 7, 8], [4, 5, 6, 7, 8, 9], [5, 6, 7, 8, 9, 10], [6, 7, 8, 9, 10, 11], [6, 7, 9, 10, 11, 13],
+  [6, 7, 9, 11, 13, 15], [6, 8, 10, 12, 14, 16], [7, 9, 11, 13, 15, 17], [8, 10, 12, 14, 16, 18], [9, 11, 13, 15, 17, 19],
+  [10, 12, 14, 16, 18, 20], [11, 13, 15, 17, 19, 21], [12, 14, 16, 18, 20, 22], [13, 15, 17, 19, 21, 23], [13, 15, 18, 20, 22, 25],
+  [13, 15, 18, 21, 24, 27], [13, 16, 19, 22, 25, 28], [14, 17, 20, 23, 26, 29], [15, 18, 21, 24, 27, 30], [16, 19, 22, 25, 28, 31],
+  [17, 20, 23, 26, 29, 32], [18, 21, 24, 27, 30, 33], [19, 22, 25, 28, 31, 34], [20, 23, 26, 29, 32, 35], [21, 24, 27, 30, 33, 36],
+  [22, 25, 28, 31, 34, 37], [23, 26, 29, 32, 35, 38], [24, 27, 30, 33, 36, 39], [25, 28, 31, 34, 37, 40], [25, 28, 31, 35, 39, 42],
+  [25, 28, 31, 35, 41, 45], [25, 29, 32, 37, 42, 47], [25, 29, 33, 38, 43, 48], [25, 29, 34, 39, 44, 49], [25, 30, 35, 40, 45, 50],
+  [26, 31, 36, 41, 46, 51], [27, 32, 37, 42, 47, 52], [28, 33, 38, 43, 48, 53], [29, 34, 39, 44, 49, 54], [30, 35, 40, 45, 50, 55],
+  [31, 36, 41, 46, 51, 56], [32, 37, 42, 47, 52, 57], [33, 38, 43, 48, 53, 58], [34, 39, 44, 49, 54, 59], [35, 40, 45, 50, 55, 60],
+].map((row) => Object.freeze(row)));
+
+// Display colours of each con: skull marker, legend dot, popup text.
+export const CON_COLORS = Object.freeze({
+  gray: { marker: '#b9b9b9', legend: '#b7b7b7', text: '#b7b7b7' },
+  green: { marker: '#28d85a', legend: '#26df55', text: '#42e867' },
+  blue: { marker: '#278cff', legend: '#3f78ff', text: '#6f98ff' },
+  yellow: { marker: '#f1d84b', legend: '#f3dc55', text: '#f3dc55' },
+  orange: { marker: '#f28b32', legend: '#f49a38', text: '#f5a34d' },
+  red: { marker: '#ef3f43', legend: '#ef4c45', text: '#ff6660' },
+  purple: { marker: '#a84ee8', legend: '#a85af1', text: '#bd79f6' },
+  unknown: { marker: '#e8e9df', legend: null, text: '#d7d9cf' },
+});
+
+export const conClass = (con) => `con-${con}`;
+export const conTextClass = (con) => `con-text-${con}`;
+
+const NUMBER = /\d+(?:\.\d+)?/g;
+
+// The largest number in a level text ("45-47" → 47, "12.5" → 12.5), or undefined.
+export function levelNumber(level) {
+  if (level === null || level === undefined) return undefined;
+  const found = String(level).match(NUMBER);
+  if (!found) return undefined;
+  let best = -Infinity;
+  for (const n of found) best = Math.max(best, Number(n));
+  return best;
+}
+
+// How dangerous a monster of `level` is for a character of `playerLevel` (1..50).
+export function conColor(playerLevel, level) {
+  const n = levelNumber(level);
+  if (n === undefined) return 'unknown';
+  const row = CON[Math.min(50, Math.max(1, Math.trunc(Number(playerLevel) || 50))) - 1];
+  for (let i = 0; i < row.length; i++) if (n <= row[i]) return COLORS[i];
+  return 'purple';
+}
+
+export function conLabel(con, playerLevel) {
+  if (con === 'unknown') return 'Con unknown';
+  return `${con[0].toUpperCase()}${con.slice(1)} con at level ${playerLevel}`;
+}
+
+// Digit grouping with "," whatever the user's locale: 51700 → 51,700.
+export function formatThousands(n) {
+  const text = String(n);
+  const m = /^(-?)(\d+)(.*)$/.exec(text);
+  if (!m) return text;
+  return m[1] + m[2].replace(/\B(?=(\d{3})+$)/g, ',') + m[3];
+}
+
+// A resist value for display: "x" stays, positive values carry a plus sign.
+export function resist(value) {
+  if (value === 'x') return 'x';
+  return Number(value) > 0 ? `+${value}%` : `${value}%`;
+}
