@@ -88,7 +88,7 @@ export function startPois({ data, routes, doc = document }) {
   function popupFor(record) {
     const extra =
       record.type === 'stable master'
-        ? buildHorseSection(doc, book.routesOf(record), { mapped: (name) => pointOnMap(name, record.realm) !== null, chosen: state.chosen })
+        ? buildHorseSection(doc, book.routesOf(record), (name) => pointOnMap(name, record.realm) !== null)
         : null;
     return buildPoiPopup(doc, record, extra);
   }

@@ -3,7 +3,7 @@
 // from the records is ever read as markup.
 import { CLASS } from '../../src/contract.js';
 import { displayName, typeTitle } from './model.js';
-import { sameName, travelTime } from './routes.js';
+import { travelTime } from './routes.js';
 
 export const TEXT = Object.freeze({
   routes: 'Horse routes',
@@ -35,8 +35,8 @@ export function buildPoiPopup(doc, record, extra = null) {
 }
 
 // The rides of a stable, one button each; `mapped(name)` tells whether a
-// destination can be shown, `chosen` is the destination picked last.
-export function buildHorseSection(doc, rides, { mapped, chosen = null }) {
+// destination can be shown. A popup opens with no destination picked.
+export function buildHorseSection(doc, rides, mapped) {
   const section = el(doc, 'section', 'horse-routes');
   if (rides.length === 0) {
     section.append(el(doc, 'h4', '', TEXT.routes), el(doc, 'p', 'horse-empty', TEXT.noRoutes));
@@ -51,8 +51,6 @@ export function buildHorseSection(doc, rides, { mapped, chosen = null }) {
     if (!mapped(ride.finish)) {
       button.disabled = true;
       button.title = TEXT.notMapped;
-    } else if (chosen !== null && sameName(ride.finish, chosen)) {
-      button.classList.add('is-selected');
     }
     button.append(el(doc, 'span', 'horse-route-dest', String(ride.finish)), el(doc, 'span', 'horse-route-time', travelTime(ride.seconds)));
     list.append(button);
