@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
 import { orrimSuite, openPage } from './harness.mjs';
+import { settled } from './atlas-settled.mjs';
 
 const env = orrimSuite();
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -49,6 +50,7 @@ async function fixturePage() {
   await context.route(/\/atlas\/pois\.js$/, (route) => route.fulfill({ contentType: 'text/javascript', body: bundle.outputFiles[0].text }));
   const page = await openPage(context, env.server.url + 'atlas/index.html', { viewport: { width: 1450, height: 900 } });
   await page.waitForFunction(() => window.__veyraMap && document.querySelectorAll('.leaflet-marker-pane .poi-marker-shell').length >= 5 && document.querySelector('.poi-filter'));
+  await settled(page);
   return page;
 }
 
@@ -73,7 +75,7 @@ test('records with markup, quotes, unknown zones, realms and kinds: drawn safely
     ['Old <i>Mill</i>', 'poi-marker-shell poi-windmill'],
   ].sort());
   // Unknown kinds are a plain circle.
-  assert.equal(await page.$$eval('.leaflet-marker-pane .poi-windmill .poi-plain circle, .leaflet-marker-pane .poi-constructor .poi-plain circle', (e) => e.length), 2);
+  assert.equal(await page.$$eval('.leaflet-marker-pane .poi-windmill .poi-svg.poi-plain, .leaflet-marker-pane .poi-constructor .poi-svg.poi-plain', (e) => e.length), 2);
 
   const town = await openPopup(page, MARKUP);
   assert.deepEqual(town, { text: [MARKUP, 'Cornwall · Town', 'Location 20,000 / 20,000', '<script>window.__pwned=2</script>Gate'], elements: [] });
@@ -98,8 +100,10 @@ test('rides to places off the map are disabled buttons; the mapped one still dra
   const page = await fixturePage();
   await page.$eval(`.leaflet-marker-pane .poi-marker-shell[title=${JSON.stringify(MARKUP)}]`, (e) => e.click());
   await page.locator(`.leaflet-marker-pane .poi-large[title=${JSON.stringify(QUOTES)}]`).waitFor();
+  await settled(page);
   await page.$eval(`.leaflet-marker-pane .poi-large[title=${JSON.stringify(QUOTES)}]`, (e) => e.click());
   await page.waitForSelector('.leaflet-popup .horse-routes');
+  await settled(page);
   const buttons = () => page.$$eval('.leaflet-popup .horse-route-btn', (els) => els.map((b) => [b.dataset.dest, b.textContent, b.disabled, b.title, b.classList.contains('is-selected')]));
   assert.equal(await page.$eval('.leaflet-popup .poi-popup h3', (h) => h.textContent), QUOTES);
   assert.deepEqual(await buttons(), [

@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { orrimSuite, openPage } from './harness.mjs';
+import { settled } from './atlas-settled.mjs';
 import { pos, spotKey, ringRadius, AUTO_RING, CLICK_RING } from '../../web/atlas/addons/pois/model.js';
 import { readPois, readHorseRoutes } from '../../data/atlas/index.mjs';
 
@@ -15,25 +16,6 @@ const routes = readHorseRoutes();
 const find = (realm, type, name) => pois.find((r) => r.realm === realm && r.type === type && r.name === name);
 const SHELLS = '.leaflet-marker-pane .poi-marker-shell';
 
-// Resolves once no zoom or pan is animating and the icons and the "Locations"
-// rows have stopped changing for a while (the add-on follows a realm click with
-// rebuilds up to 180 ms later).
-const settled = (page) => page.evaluate(() => new Promise((resolve) => {
-  const map = window.__veyraMap;
-  let last = performance.now();
-  const watch = new MutationObserver(() => (last = performance.now()));
-  watch.observe(document.querySelector('.leaflet-marker-pane'), { childList: true });
-  watch.observe(document.querySelector('.filter-list'), { childList: true });
-  const check = () => {
-    const moving = map._animatingZoom || (map._panAnim && map._panAnim._inProgress) || map._flyToFrame;
-    if (moving) last = performance.now();
-    if (performance.now() - last >= 300) {
-      watch.disconnect();
-      resolve();
-    } else requestAnimationFrame(check);
-  };
-  check();
-}));
 async function switchRealm(page, label) {
   await page.click(`.realm-switch button:has-text("${label}")`);
   await page.waitForFunction((r) => document.querySelector('.poi-filter') && [...document.querySelectorAll('.poi-filter')].every((e) => e.dataset.realm === r), label.toLowerCase());
@@ -239,6 +221,12 @@ test('keeps and relic temples scale with the zoom, from 20.8 px to 187 px', asyn
     sizes.push([zoom, icon.w, Math.round(glyph * 10) / 10]);
   }
   assert.deepEqual(sizes, [[-3, 20.8, 20.8], [-2, 20.8, 20.8], [-1, 23, 23], [0, 47, 47], [1, 94, 94], [2, 187, 187]]);
+  // Every glyph on the map is a vector drawing with its dark shadow.
+  const looks = await page.$$eval('.leaflet-marker-pane .poi-svg', (els) => els.map((e) => {
+    const style = getComputedStyle(e);
+    return [style.backgroundImage.startsWith('url("data:image/svg+xml,'), /drop-shadow/.test(style.filter)];
+  }));
+  assert.ok(looks.length > 50 && looks.every(([drawn, shadow]) => drawn && shadow));
   const town = await titled(page, (pois.find((p) => p.realm === 'albion' && p.type === 'town')).name);
   assert.equal(town[0].w, 18);
 });

@@ -8,7 +8,7 @@ import {
   pos, ringOffsets, ringRadius, rowInput, spotsOf, typeClass, typeTitle,
 } from '../../web/atlas/addons/pois/model.js';
 import { createRouteBook, sameName, travelTime } from '../../web/atlas/addons/pois/routes.js';
-import { GLYPH_TYPES, glyphMarkup } from '../../web/atlas/addons/pois/glyphs.js';
+import { GLYPH_TYPES, glyphClass, glyphMarkup, glyphStyles } from '../../web/atlas/addons/pois/glyphs.js';
 
 const place = (type, name, x, y, fields = {}) => ({ realm: 'albion', zone: 'Cornwall', type, name, x, y, note: '', ...fields });
 
@@ -45,13 +45,27 @@ test('kinds: titles, class names, glyphs', () => {
   assert.deepEqual([...GLYPH_TYPES].sort(), Object.keys(CLASSES).sort());
   for (const [type, [cls, ...colours]] of Object.entries(CLASSES)) {
     const svg = glyphMarkup(type, 'albion');
-    assert.match(svg, new RegExp(`^<svg class="poi-svg ${cls}"`), type);
+    assert.match(svg, new RegExp(`^<svg xmlns="http://www.w3.org/2000/svg" class="poi-svg ${cls}" viewBox="0 0 24 24"`), type);
     for (const c of colours) assert.ok(svg.includes(`"${c}"`), `${type} ${c}`);
+    assert.equal(glyphClass(type, 'hibernia'), cls);
   }
   const relic = [['albion', 'poi-relic-albion', '#d93636'], ['midgard', 'poi-relic-midgard', '#3184d8'], ['hibernia', 'poi-relic-hibernia', '#35a853']];
-  for (const [realm, cls, fill] of relic) assert.ok(glyphMarkup('relic temple', realm).includes(`class="poi-svg ${cls}"`) && glyphMarkup('relic temple', realm).includes(fill), realm);
-  assert.match(glyphMarkup('windmill', 'albion'), /poi-plain.*<circle/);
-  assert.match(glyphMarkup('constructor', 'albion'), /poi-plain/);
+  for (const [realm, cls, fill] of relic) {
+    assert.equal(glyphClass('relic temple', realm), cls);
+    assert.ok(glyphMarkup('relic temple', realm).includes(fill), realm);
+  }
+  assert.deepEqual(['windmill', 'constructor', '__proto__'].map((t) => glyphClass(t, 'albion')), ['poi-plain', 'poi-plain', 'poi-plain']);
+  assert.match(glyphMarkup('windmill', 'albion'), /<circle/);
+  // Every drawing has its rule, and each is a well-formed picture once decoded.
+  const rules = glyphStyles().split('\n');
+  assert.equal(rules.length, GLYPH_TYPES.length + 3 + 1);
+  for (const rule of rules) {
+    const m = /^\.poi-svg\.(poi-[a-z-]+) \{ background-image: url\("data:image\/svg\+xml,([^"]+)"\); \}$/.exec(rule);
+    assert.ok(m, rule.slice(0, 60));
+    const markup = decodeURIComponent(m[2]);
+    assert.ok(markup.includes(`class="poi-svg ${m[1]}"`) && markup.endsWith('</svg>'), m[1]);
+    assert.equal((markup.match(/<(path|circle|rect|g)\b/g) || []).length, (markup.match(/\/>|<\/g>/g) || []).length, `${m[1]}: every shape closed`);
+  }
 });
 
 test('spots: grouping, priority order, hidden kinds, other realms and broken records', () => {

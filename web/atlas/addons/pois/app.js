@@ -9,7 +9,7 @@ import {
   initialVisible, isMapScaled, pos, ringOffsets, ringRadius, rowInput, sameSpot, spotKey, spotsOf, typeClass,
 } from './model.js';
 import { createRouteBook, sameName } from './routes.js';
-import { glyphMarkup } from './glyphs.js';
+import { glyphClass } from './glyphs.js';
 import { installStyle } from './style.js';
 import { buildHorseSection, buildPoiPopup } from './popup.js';
 
@@ -42,16 +42,13 @@ export function startPois({ data, routes, doc = document }) {
   };
   let PoiIcon = null;
 
-  // One parsed drawing per kind (and realm, for relic temples), cloned per icon.
-  const glyphs = new Map();
+  // The glyph of a kind (and realm, for relic temples): an empty element whose
+  // class draws it.
   function glyph(type, realm) {
-    const key = `${realm}\u0000${type}`;
-    if (!glyphs.has(key)) {
-      const template = doc.createElement('template');
-      template.innerHTML = glyphMarkup(type, realm);
-      glyphs.set(key, template.content.firstElementChild);
-    }
-    return glyphs.get(key).cloneNode(true);
+    const node = doc.createElement('i');
+    node.className = `poi-svg ${glyphClass(type, realm)}`;
+    node.setAttribute('aria-hidden', 'true');
+    return node;
   }
 
   function iconFor(record, { realm, zoom, large, badge }) {

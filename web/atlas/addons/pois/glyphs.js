@@ -1,8 +1,11 @@
 // The small drawings of the points of interest, each on a 24-unit square. Fixed
-// markup: nothing from the records goes into it.
+// markup: nothing from the records goes into it. Icons show them as the background
+// of one empty element per glyph ("poi-svg" and the kind's class, see glyphStyles):
+// a map redraw builds some 150 icons, and cloning that many inline drawings costs
+// several times more than the rest of the redraw.
 
 const svg = (cls, body) =>
-  `<svg class="poi-svg ${cls}" viewBox="0 0 24 24" aria-hidden="true" focusable="false" stroke-linejoin="round" stroke-linecap="round">${body}</svg>`;
+  `<svg xmlns="http://www.w3.org/2000/svg" class="poi-svg ${cls}" viewBox="0 0 24 24" stroke-linejoin="round" stroke-linecap="round">${body}</svg>`;
 
 // fill / outline of each drawing
 const GLYPHS = {
@@ -99,8 +102,25 @@ const RELIC_GLYPHS = {
 const PLAIN = svg('poi-plain', '<circle cx="12" cy="12" r="7" fill="#cfcfc8" stroke="#1d1e1b" stroke-width="1.6"/>');
 
 export function glyphMarkup(type, realm) {
-  if (type === 'relic temple') return RELIC_GLYPHS[realm] || RELIC_GLYPHS.albion;
+  if (type === 'relic temple') return Object.hasOwn(RELIC_GLYPHS, realm) ? RELIC_GLYPHS[realm] : RELIC_GLYPHS.albion;
   return Object.hasOwn(GLYPHS, type) ? GLYPHS[type] : PLAIN;
 }
 
 export const GLYPH_TYPES = Object.freeze(Object.keys(GLYPHS));
+
+const classOf = (markup) => /class="poi-svg ([a-z-]+)"/.exec(markup)[1];
+// "poi-stable", "poi-relic-midgard", "poi-plain": the glyph's class for a kind.
+const classes = new Map();
+export function glyphClass(type, realm) {
+  const key = `${type}\u0000${realm}`;
+  if (!classes.has(key)) classes.set(key, classOf(glyphMarkup(type, realm)));
+  return classes.get(key);
+}
+
+// One style rule per drawing: its class shows it as a background image.
+export function glyphStyles() {
+  const all = [...Object.values(GLYPHS), ...Object.values(RELIC_GLYPHS), PLAIN];
+  return all
+    .map((markup) => `.poi-svg.${classOf(markup)} { background-image: url("data:image/svg+xml,${encodeURIComponent(markup)}"); }`)
+    .join('\n');
+}

@@ -1,11 +1,14 @@
 // The look of the points of interest, their "Locations" rows, their popups and
 // the horse-route section; put into the page head when the script starts.
+import { glyphStyles } from './glyphs.js';
+
 export const STYLE_ID = 'poi-style';
 
 export const CSS = `
 .poi-marker-shell { background: none; border: 0; display: flex; align-items: center; justify-content: center; cursor: pointer; }
+.poi-svg { display: block; flex: none; background: center / contain no-repeat; }
 .poi-marker-shell .poi-svg {
-  display: block; flex: none; width: 18px; height: 18px; overflow: visible;
+  width: 18px; height: 18px;
   filter: drop-shadow(0 1px 1px #000c) drop-shadow(0 0 2px #000a); transition: transform .12s ease;
 }
 .poi-marker-shell.poi-large .poi-svg { width: 24px; height: 24px; }
@@ -46,6 +49,6 @@ export function installStyle(doc) {
   if (doc.getElementById(STYLE_ID)) return;
   const style = doc.createElement('style');
   style.id = STYLE_ID;
-  style.textContent = CSS;
+  style.textContent = `${CSS}\n${glyphStyles()}\n`;
   (doc.head || doc.documentElement).append(style);
 }
