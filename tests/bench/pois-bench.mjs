@@ -5,6 +5,7 @@
 // the same page: as many plain Leaflet markers with empty div icons, cleared and
 // added again and laid out the same way.
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { settled } from '../e2e/atlas-settled.mjs';
 
 const SAMPLES = Number(process.env.POIS_BENCH_SAMPLES || 60);
 const TARGET_MS = 16;
@@ -63,8 +64,7 @@ try {
     await page.click(`.realm-switch button:has-text("${realm}")`);
     await page.waitForFunction((r) => document.querySelector('.poi-filter') && [...document.querySelectorAll('.poi-filter')].every((e) => e.dataset.realm === r), realm.toLowerCase());
     // Let the application's fit and the add-on's delayed rebuilds finish.
-    await page.waitForFunction(() => !window.__veyraMap._animatingZoom && !(window.__veyraMap._panAnim && window.__veyraMap._panAnim._inProgress));
-    await page.waitForTimeout(400);
+    await settled(page);
     for (const zoom of [null, 0]) {
       if (zoom !== null) await page.evaluate((z) => window.__veyraMap.setZoom(z, { animate: false }), zoom);
       const z = await page.evaluate(() => window.__veyraMap.getZoom());
