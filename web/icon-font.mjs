@@ -177,12 +177,13 @@ export function reduceIconCss(blocks, used) {
 const STYLE_CLASSES = Object.keys(ICON_STYLES);
 
 // Font Awesome classes named in a document, and the style each icon goes with.
-// A class list is read from one quoted run of text (a class attribute, a string
-// in a script); an icon named with no style beside it is recorded with style null.
+// A class list is read from one run of text between quotes or CSS and markup
+// punctuation (a class attribute, a string in a script, one selector); an icon
+// named with no style beside it is recorded with style null.
 export function scanIconUses(text) {
   const uses = [];
   const classes = new Set();
-  for (const segment of text.split(/["'`]/)) {
+  for (const segment of text.split(/["'`{};,<>\n]/)) {
     const tokens = segment.match(/(?<![\w-])fa-[a-z0-9]+(?:-[a-z0-9]+)*(?![\w-])/g);
     if (!tokens) continue;
     for (const t of tokens) classes.add(t);
@@ -190,6 +191,28 @@ export function scanIconUses(text) {
     for (const t of tokens) if (!STYLE_CLASSES.includes(t)) uses.push({ cls: t, style });
   }
   return { classes, uses };
+}
+
+// Icons a document's own style sheet draws itself (a ::before rule that sets its
+// content, say a mask picture for an icon the free font lacks), as "style icon"
+// pairs, or "* icon" when the rule names no style.
+export function selfDrawnIcons(cssText) {
+  const drawn = new Set();
+  const walk = (list) => {
+    for (const b of list) {
+      if (b.children) walk(b.children);
+      else if (!b.prelude.startsWith('@') && /(^|;)\s*content\s*:/.test(b.body)) {
+        for (const sel of splitSelectors(b.prelude)) {
+          if (!/::?before\b/.test(sel)) continue;
+          const classes = faClasses(sel);
+          const style = classes.find((c) => STYLE_CLASSES.includes(c)) || '*';
+          for (const c of classes) if (!STYLE_CLASSES.includes(c)) drawn.add(`${style} ${c}`);
+        }
+      }
+    }
+  };
+  walk(parseCss(cssText));
+  return drawn;
 }
 
 // Every text document under dir (relative paths), the icon sheet itself excepted.
@@ -212,15 +235,24 @@ export function planIcons(documents, { icons, defined, cmaps }) {
   const errors = [];
   const used = new Set();
   const glyphs = Object.fromEntries(STYLE_CLASSES.map((s) => [s, new Set()]));
+  const drawn = new Set();
+  for (const [file, text] of documents) if (file.endsWith('.css')) for (const d of selfDrawnIcons(text)) drawn.add(d);
+  const drawnAnyhow = (cls) => [...drawn].some((d) => d.endsWith(' ' + cls));
+  const selfDrawn = (cls, style) => drawn.has(`* ${cls}`) || (style ? drawn.has(`${style} ${cls}`) : drawnAnyhow(cls));
   for (const [file, text] of documents) {
     const { classes, uses } = scanIconUses(text);
     for (const c of classes) {
-      if (!defined.has(c)) errors.push(`${file}: names the icon class ${c}, which Font Awesome does not have`);
-      else used.add(c);
+      if (defined.has(c)) used.add(c);
+      else if (!drawnAnyhow(c)) errors.push(`${file}: names the icon class ${c}, which Font Awesome does not have`);
     }
     for (const { cls, style } of uses) {
+      if (selfDrawn(cls, style)) continue;
       const cp = icons.get(cls);
-      if (cp === undefined) continue; // a modifier such as fa-fw
+      if (cp === undefined) {
+        // A modifier such as fa-fw, or an icon the page draws itself, but in another style.
+        if (!defined.has(cls) && drawnAnyhow(cls)) errors.push(`${file}: ${style} ${cls} is drawn by the page's style sheet only in another style`);
+        continue;
+      }
       const styles = style ? [style] : STYLE_CLASSES.filter((s) => cmaps[s].has(cp));
       if (!styles.length || (style && !cmaps[style].has(cp))) {
         errors.push(`${file}: ${style ? style + ' ' : ''}${cls} has no glyph in ${style || 'any free style'}`);

@@ -75,7 +75,7 @@ try {
     await app.eval('main', `document.querySelector('[data-widget="${route}"]').click(); return true`);
     await waitFor(async () => (await app.eval(label, `return document.readyState === 'complete' && location.protocol === 'orrim:'`).catch(() => false)) === true,
       { timeoutMs: 30000, what: `${label} loaded` });
-    await app.eval(label, 'setTimeout(() => window.__VEMMO__.windows.self().close(), 0); return true');
+    await app.eval(label, 'window.__VEMMO__.windows.self().close()').catch(() => {});
     await waitFor(async () => !(await app.window(label)), { timeoutMs: 30000, what: `${label} closed` });
   };
   for (const [route, label] of WIDGETS) await openClose(route, label);

@@ -150,6 +150,12 @@ const markIcons = async () => {
       .replace(/\\([0-9a-fA-F]{1,6})\s?/g, (_, hex) => String.fromCodePoint(parseInt(hex, 16)));
     const before = getComputedStyle(el, '::before');
     const classes = [...el.classList].filter((c) => c.startsWith('fa-')).join(' ');
+    // An icon the page's own style draws as a mask picture (one the free font lacks).
+    const mask = before.webkitMaskImage || before.maskImage;
+    if (mask && mask !== 'none' && before.content !== 'none') {
+      out.push({ classes, self: true, size: parseFloat(before.width) * parseFloat(before.height) });
+      continue;
+    }
     const probe = document.createElement('span');
     probe.style.cssText = `font-family:${before.fontFamily};font-weight:${before.fontWeight};font-size:32px`;
     probe.textContent = glyph;
@@ -179,6 +185,7 @@ test('every icon a page names draws its glyph', async () => {
     const fonts = await platformFonts(page);
     icons.forEach((icon, i) => {
       all.add(icon.classes);
+      if (icon.self) return assert.ok(icon.size > 0, `${url}: ${icon.classes} drawn by the page's style has no size`);
       assert.ok(icon.glyph && icon.content !== 'none', `${url}: ${icon.classes} names no glyph`);
       assert.ok(icon.drawn, `${url}: ${icon.classes} is drawn as an empty box`);
       const used = fonts[String(i)] || [];

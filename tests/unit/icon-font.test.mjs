@@ -22,6 +22,8 @@ test('class names are read per class list, with the style beside them', () => {
     ['<i class="fa-solid fa-bolt"></i><i class="fa-brands fa-youtube"></i>', [['fa-bolt', 'fa-solid'], ['fa-youtube', 'fa-brands']]],
     // A name with no style beside it; a modifier is recorded like any class.
     ["const icon = 'fa-skull fa-fw';", [['fa-skull', null], ['fa-fw', null]]],
+    // Selectors of a style sheet pair up one by one.
+    ['.fa-regular.fa-book-open::before,\n.fa-solid.fa-bow-arrow::before { content: "" }', [['fa-book-open', 'fa-regular'], ['fa-bow-arrow', 'fa-solid']]],
     // Not class names: part of a longer word, an attribute name, an empty prefix.
     ['data-fa-x="1" sofa-bed .prefa-house "fa-" + name', []],
   ];
@@ -63,6 +65,17 @@ test('the check: unknown classes and icons missing from their style stop the bui
   assert.deepEqual([...good.glyphs['fa-solid']].sort(), [0xf015, 0xf54c]);
   assert.deepEqual([...good.glyphs['fa-brands']], [0xf392]);
   assert.ok(good.used.has('fa-house') && good.used.has('fa-brands'));
+
+  // Icons a page's own style sheet draws (the free font lacks them) pass, in the style it draws them in.
+  const own = '.fa-solid.fa-bow-arrow::before, .fa-regular.fa-book-open::before { content: ""; mask: var(--icon) }';
+  const drawnByPage = planIcons([
+    ['style.css', own],
+    ['main.js', "group('Bow', 'fa-solid fa-bow-arrow'); help.innerHTML = '<i class=\"fa-regular fa-book-open\"></i>'"],
+  ], facts);
+  assert.deepEqual(drawnByPage.errors, []);
+  assert.equal(drawnByPage.glyphs['fa-regular'].size + drawnByPage.glyphs['fa-solid'].size, 0, 'no glyph shipped for them');
+  const wrongStyle = planIcons([['style.css', own], ['main.js', "'fa-regular fa-bow-arrow'"]], facts);
+  assert.deepEqual(wrongStyle.errors, ["main.js: fa-regular fa-bow-arrow is drawn by the page's style sheet only in another style"]);
 
   const bad = planIcons([
     ['atlas/pois.js', 'x.innerHTML = \'<i class="fa-solid fa-hosue"></i>\';'],
