@@ -55,10 +55,13 @@ const snapshot = () => {
     processes: kids.map((p) => `${p}:${name(p)}`),
   };
 };
+// WebKit keeps one spare web process ready for the next window, so a process
+// may be replaced by a new one: what counts is how many there are.
 const report = (what, before, after, extra = '') => {
-  const left = after.processes.filter((p) => !before.processes.includes(p));
+  const extraCount = after.processes.length - before.processes.length;
+  const fresh = after.processes.filter((p) => !before.processes.includes(p));
   console.log(`  ${what.padEnd(34)} processes ${before.processes.length} -> ${after.processes.length}` +
-    ` (${left.length ? 'left behind: ' + left.join(' ') : 'none left behind'})`);
+    ` (${extraCount > 0 ? `${extraCount} left behind` : 'none left behind'}${fresh.length ? '; new since: ' + fresh.join(' ') : ''})`);
   console.log(`  ${''.padEnd(34)} host ${mib(before.host)} -> ${mib(after.host)} (${signed(after.host - before.host)}),` +
     ` web processes ${mib(before.web)} -> ${mib(after.web)} (${signed(after.web - before.web)})${extra}`);
 };
@@ -95,16 +98,21 @@ try {
 
   // 2. Page switches in the main window, each waited for until the page shows.
   t = Date.now();
-  const switched = await app.eval('main', `
-    const routes = ${JSON.stringify(ROUTES)};
-    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-    for (let i = 0; i < ${SWITCHES}; i++) {
-      const route = routes[(i + 1) % routes.length];
-      location.hash = route;
-      while (!document.getElementById(route).classList.contains('active')) await frame();
-    }
-    location.hash = 'home';
-    return ${SWITCHES};`);
+  // In blocks of 50, each one reply of the control channel.
+  let switched = 0;
+  while (switched < SWITCHES) {
+    const n = Math.min(50, SWITCHES - switched);
+    switched += await app.eval('main', `
+      const routes = ${JSON.stringify(ROUTES)};
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      for (let i = 0; i < ${n}; i++) {
+        const route = routes[(${switched} + i + 1) % routes.length];
+        location.hash = route;
+        while (!document.getElementById(route).classList.contains('active')) await frame();
+      }
+      return ${n};`);
+  }
+  await app.eval('main', `location.hash = 'home'; return true`);
   const afterSwitches = await settled(afterWidgets.processes.length);
   report(`${switched} page switches`, afterWidgets, afterSwitches, `; ${((Date.now() - t) / switched).toFixed(1)} ms a switch`);
 
@@ -115,12 +123,14 @@ try {
   const samples = [];
   const hitsBefore = stats.hits || 0;
   for (let h = 0; h < HOURS; h++) {
-    await app.eval('main', `
-      for (let m = 0; m < 60; m++) {
-        await refreshRealmPopulation();
-        for (let s = 0; s < 60; s++) updateOrrimLaunchCountdown();
-      }
-      return true;`);
+    for (let block = 0; block < 4; block++) {
+      await app.eval('main', `
+        for (let m = 0; m < 15; m++) {
+          await refreshRealmPopulation();
+          for (let s = 0; s < 60; s++) updateOrrimLaunchCountdown();
+        }
+        return true;`);
+    }
     samples.push(snapshot());
   }
   const afterPoll = await settled(afterSwitches.processes.length);
@@ -134,9 +144,9 @@ try {
 
   const end = afterPoll;
   const growth = end.host - start.host;
-  const left = end.processes.filter((p) => !start.processes.includes(p));
+  const left = Math.max(0, end.processes.length - start.processes.length);
   console.log(`  overall: host memory ${signed(growth)} (target < 20 MiB) ${growth < 20 * 1024 ? 'OK' : 'OVER TARGET'};` +
-    ` web processes left behind: ${left.length} ${left.length === 0 ? 'OK' : 'OVER TARGET'};` +
+    ` web processes left behind: ${left} ${left === 0 ? 'OK' : 'OVER TARGET'};` +
     ` page memory over the day ${signed(lastQuarter - firstQuarter)}`);
 } finally {
   await app.stop();
