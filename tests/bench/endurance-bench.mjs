@@ -98,17 +98,21 @@ try {
 
   // 2. Page switches in the main window, each waited for until the page shows.
   t = Date.now();
-  // In blocks of 50, each one reply of the control channel.
+  // In blocks of 20, each one reply of the control channel.
   let switched = 0;
   while (switched < SWITCHES) {
-    const n = Math.min(50, SWITCHES - switched);
+    const n = Math.min(20, SWITCHES - switched);
     switched += await app.eval('main', `
       const routes = ${JSON.stringify(ROUTES)};
-      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      // The page's own hashchange handlers were registered first, so the page has
+      // switched when this one runs (frames are not waited for: a window behind
+      // others may get none).
       for (let i = 0; i < ${n}; i++) {
         const route = routes[(${switched} + i + 1) % routes.length];
+        const changed = new Promise((r) => window.addEventListener('hashchange', r, { once: true }));
         location.hash = route;
-        while (!document.getElementById(route).classList.contains('active')) await frame();
+        await changed;
+        if (!document.getElementById(route).classList.contains('active')) throw new Error('#' + route + ' not shown');
       }
       return ${n};`);
   }
