@@ -4,8 +4,9 @@
 //
 // index.html is assembled from its sections (<!-- @include sections/x.html -->),
 // style.css from web/styles/*.css in file-name order, main.js is bundled from the
-// page modules in web/src, and the fonts, icon font and compiled utility classes
-// come from npm packages so the page needs no network.
+// page modules in web/src, monster-data.js from the monster records in data/monsters,
+// and the fonts, icon font and compiled utility classes come from npm packages so the
+// page needs no network.
 //
 // The Atlas (atlas/) is built by buildAtlas below: the application with Vite, its
 // add-on scripts with esbuild, and its page from web/atlas/index.html.
@@ -19,8 +20,10 @@ import { fileURLToPath } from 'node:url';
 const webDir = path.dirname(fileURLToPath(import.meta.url));
 const rootDir = path.dirname(webDir);
 const nodeModules = path.join(rootDir, 'node_modules');
+const monsterSource = path.join(rootDir, 'data', 'monsters', 'monsters.jsonl');
 
-// The document root being built (set by main).
+// The document root being written; set from --out when run as a program, so that
+// tests can import the helpers below without building anything.
 let out;
 
 const write = (rel, data) => {
@@ -215,6 +218,34 @@ async function buildAtlas() {
 }
 
 // Plain files copied as they are (data documents, pictures).
+// The fifteen fields of a monster record, in the order every record keeps them.
+export const MONSTER_KEYS = ['r', 'n', 'z', 'l', 'b', 't', 'cr', 'sl', 'th', 'he', 'co', 'ma', 'bo', 'sp', 'en'];
+
+// One JSON record a line in, a page script out: the directive on line 1 and the whole
+// array as one compact assignment on line 2. A malformed line stops the build with its
+// line number rather than shipping a list that silently lacks it.
+export function monsterDataScript(jsonLines, source = 'monsters.jsonl') {
+  const records = [];
+  jsonLines.split('\n').forEach((line, i) => {
+    if (line.trim() === '') return;
+    const where = `${source}:${i + 1}`;
+    let rec;
+    try {
+      rec = JSON.parse(line);
+    } catch (err) {
+      throw new Error(`${where}: ${err.message}`);
+    }
+    if (rec === null || typeof rec !== 'object' || Array.isArray(rec)) throw new Error(`${where}: not a record`);
+    const keys = Object.keys(rec);
+    if (keys.join() !== MONSTER_KEYS.join()) {
+      throw new Error(`${where}: fields ${keys.join(', ')} instead of ${MONSTER_KEYS.join(', ')}`);
+    }
+    records.push(rec);
+  });
+  return `"use strict";\nwindow.MONSTER_DATA=${JSON.stringify(records)};\n`;
+}
+
+// Plain files copied as they are (the Atlas page and its add-on scripts, data documents).
 function copyStatic(fromRel, toRel = fromRel) {
   const from = path.join(webDir, fromRel);
   if (!fs.existsSync(from)) return;
@@ -226,12 +257,6 @@ function copyStatic(fromRel, toRel = fromRel) {
 }
 
 async function main() {
-  const outArg = process.argv.indexOf('--out');
-  if (outArg < 0 || !process.argv[outArg + 1]) {
-    console.error('usage: node web/build.mjs --out <dir>');
-    process.exit(2);
-  }
-  out = path.resolve(process.argv[outArg + 1]);
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
 
@@ -247,7 +272,7 @@ async function main() {
     outfile: path.join(out, 'main.js'),
     logLevel: 'warning',
   });
-  copy(path.join(webDir, 'monster-data.js'), 'monster-data.js');
+  write('monster-data.js', monsterDataScript(fs.readFileSync(monsterSource, 'utf8'), path.relative(rootDir, monsterSource)));
   await buildAtlas();
   copyStatic('images');
   buildFonts();
@@ -256,6 +281,12 @@ async function main() {
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const outArg = process.argv.indexOf('--out');
+  if (outArg < 0 || !process.argv[outArg + 1]) {
+    console.error('usage: node web/build.mjs --out <dir>');
+    process.exit(2);
+  }
+  out = path.resolve(process.argv[outArg + 1]);
   main().catch((err) => {
     console.error(err);
     process.exit(1);
