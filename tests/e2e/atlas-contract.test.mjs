@@ -25,7 +25,7 @@ function probe() {
   const C = window.AtlasContract;
   window.__probe = { map: null, filterList: false, actions: [], firstRows: null };
   // The "Locations" rows as the application first renders them, before the
-  // points-of-interest add-on replaces its placeholders.
+  // points-of-interest add-on replaces its stand-in rows.
   const watch = new MutationObserver(() => {
     const list = document.querySelector(C.SELECTOR.filterList);
     if (!list) return;
@@ -62,7 +62,7 @@ test('every name of the contract is found in the running page, by an add-on wait
     const C = window.AtlasContract;
     const out = [];
     // Classes present only in some states.
-    // (The disabled placeholder rows are checked as first rendered, below.)
+    // (The disabled stand-in rows are checked as first rendered, below.)
     const later = new Set([C.CLASS.sidebarOpen, C.CLASS.resultCardActive, C.CLASS.emptyState, C.CLASS.mapLoading, C.CLASS.filterRowDisabled]);
     for (const [key, cls] of Object.entries(C.CLASS)) if (!later.has(cls) && !document.querySelector(`.${cls}`)) out.push(`class ${key}=${cls}`);
     for (const [key, id] of Object.entries(C.ID)) if (!document.getElementById(id)) out.push(`id ${key}=${id}`);

@@ -208,6 +208,12 @@ test('Locations rows per realm, in order with counts; vault keepers only in Hibe
   assert.equal(await page.$$eval('.leaflet-marker-pane .poi-relic-albion, .leaflet-marker-pane .poi-relic-hibernia', (e) => e.length), 0);
   const tops = await icons(page);
   assert.ok(tops.some((i) => i.title === 'Mularn') && !tops.some((i) => i.title === "Yarley's Farm"));
+  // Rows lost to anything else come back with the once-a-second check, in their state.
+  await page.click('.poi-filter:has(input[data-type="dungeon"]) input');
+  await page.evaluate(() => document.querySelectorAll('.poi-filter').forEach((r) => r.remove()));
+  await page.waitForFunction(() => document.querySelectorAll('.poi-filter').length > 0, null, { timeout: 3000 });
+  assert.deepEqual(await rows(), [named(225), ...expected('midgard')]);
+  assert.equal(await page.$eval('.poi-filter input[data-type="dungeon"]', (i) => i.checked), false);
 });
 
 test('keeps and relic temples scale with the zoom, from 20.8 px to 187 px', async () => {

@@ -117,7 +117,7 @@ test('start: status, zone list, counts, layer rows, legend, map options and glob
   assert.equal(more.legendName, 'Monster difficulty color legend');
   assert.equal(more.levels.length, 50);
   assert.deepEqual([more.levels[0], more.levels[49]], ['1:Level 1', '50:Level 50']);
-  // The placeholder rows (Towns, Keeps, Bindstones) have given way to the
+  // The stand-in rows (Towns, Keeps, Bindstones) have given way to the
   // points-of-interest rows by now; the contract test sees them as first rendered.
   assert.deepEqual(more.rows, [['Named monsters', '212', true, false, false, 'filter-symbol symbol-named']]);
   assert.equal(more.heading, 'Locations');

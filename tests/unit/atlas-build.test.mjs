@@ -34,9 +34,12 @@ test('an add-on module that imports the contract and the geometry becomes a clas
     fs.writeFileSync(path.join(src, 'index.js'), [
       `import { CLASS, currentRealm } from ${JSON.stringify(path.join(atlasSrc, 'contract.js'))};`,
       `import { REALM_MAPS, zoneLatLng } from ${JSON.stringify(path.join(atlasSrc, 'geometry.js'))};`,
+      "import RECORDS from './records.jsonl';",
       'const m = REALM_MAPS.albion;',
-      'globalThis.addonSeen = [CLASS.filterList, typeof currentRealm, zoneLatLng(m, m.zones.z000, 0, 0)];',
+      'globalThis.addonSeen = [CLASS.filterList, typeof currentRealm, zoneLatLng(m, m.zones.z000, 0, 0), RECORDS];',
     ].join('\n'));
+    // Content of one record per line becomes an array; blank lines are no records.
+    fs.writeFileSync(path.join(src, 'records.jsonl'), '{"name":"Yarley\'s Farm","x":1}\n\n  \n{"name":"<b>"}\n');
     fs.writeFileSync(path.join(src, 'pois.css'), '.poi-marker-shell { color: red }');
     const out = path.join(dir, 'out');
     fs.mkdirSync(out);
@@ -45,7 +48,7 @@ test('an add-on module that imports the contract and the geometry becomes a clas
     assert.doesNotMatch(script, /^\s*(import|export)\b/m, 'no module syntax left');
     const sandbox = {};
     vm.runInNewContext(script, sandbox);
-    assert.deepEqual(JSON.parse(JSON.stringify(sandbox.addonSeen)), ['filter-list', 'function', [4384, 4192]]);
+    assert.deepEqual(JSON.parse(JSON.stringify(sandbox.addonSeen)), ['filter-list', 'function', [4384, 4192], [{ name: "Yarley's Farm", x: 1 }, { name: '<b>' }]]);
     assert.equal(fs.readFileSync(path.join(out, 'pois.css'), 'utf8'), '.poi-marker-shell { color: red }');
 
     // A folder that is not a known add-on stops the build instead of being left off the page.

@@ -91,17 +91,17 @@ const SERVICE = {
   S: 'stable master', V: 'vault keeper',
 };
 // "B A Ha2 S" → ['bindstone', 'arrow merchant', 'hastener', 'hastener', 'stable master']
-const services = (spec) =>
-  spec.split(/\s+/).filter(Boolean).flatMap((token) => {
+const services = (list) =>
+  list.split(/\s+/).filter(Boolean).flatMap((token) => {
     const m = /^([A-Za-z]+?)(\d*)$/.exec(token);
     return Array(Number(m[2] || 1)).fill(SERVICE[m[1]]);
   });
 
 // A town: zone id, name, a position hint in zone units (or an exact `at`), its
 // services, a note, and people that must have these names.
-const town = (zone, name, hint, spec, { note = '', at, people = {} } = {}) => ({ zone, hint, at, town: { name, note }, services: services(spec), people });
+const town = (zone, name, hint, list, { note = '', at, people = {} } = {}) => ({ zone, hint, at, town: { name, note }, services: services(list), people });
 // A spot without a town.
-const yard = (zone, hint, spec, { people = {}, notes = {} } = {}) => ({ zone, hint, services: services(spec), people, notes });
+const yard = (zone, hint, list, { people = {}, notes = {} } = {}) => ({ zone, hint, services: services(list), people, notes });
 
 const TOWNS = {
   albion: [

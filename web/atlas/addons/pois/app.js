@@ -20,7 +20,7 @@ const LINE_STYLE = { color: '#e8cb55', weight: 4, opacity: 0.9, dashArray: '8 6'
 const ROW_CLASS = 'poi-filter';
 const ROUTE_BUTTON = '.horse-route-btn';
 // The application's rows that stand in for ours until we add them.
-const PLACEHOLDERS = LAYER_ROWS.filter((row) => row.id !== 'named').map((row) => row.label);
+const STAND_INS = LAYER_ROWS.filter((row) => row.id !== 'named').map((row) => row.label);
 
 export function startPois({ data, routes, doc = document }) {
   const win = doc.defaultView;
@@ -245,7 +245,7 @@ export function startPois({ data, routes, doc = document }) {
     }
     for (const row of rows) row.remove();
     for (const row of list.querySelectorAll(`.${CLASS.filterRow}:not(.${ROW_CLASS})`)) {
-      if (PLACEHOLDERS.some((label) => row.textContent.trim().startsWith(label))) row.remove();
+      if (STAND_INS.some((label) => row.textContent.trim().startsWith(label))) row.remove();
     }
     for (const row of filterRowsFor(data, realm)) list.append(buildRow(row, realm));
     syncInputs();
