@@ -45,6 +45,14 @@ const stats = http.createServer((req, res) => {
 await new Promise((r) => stats.listen(0, '127.0.0.1', r));
 const statsUrl = `http://127.0.0.1:${stats.address().port}`;
 
+// A script run in a window's page with a reply deadline of two minutes (the
+// harness's usual 20 s is too short for a block of work on a busy machine).
+const longEval = async (label, js) => {
+  const reply = await app.control.request({ cmd: 'eval', label, js }, 120000);
+  if (!reply.ok) throw new Error(reply.error);
+  return reply.value;
+};
+
 const x = await startDisplay();
 const app = await startApp(x, { args: ['--stats-server', statsUrl] });
 const snapshot = () => {
@@ -102,7 +110,7 @@ try {
   let switched = 0;
   while (switched < SWITCHES) {
     const n = Math.min(20, SWITCHES - switched);
-    switched += await app.eval('main', `
+    switched += await longEval('main', `
       const routes = ${JSON.stringify(ROUTES)};
       // The page's own hashchange handlers were registered first, so the page has
       // switched when this one runs (frames are not waited for: a window behind
@@ -111,7 +119,7 @@ try {
         const route = routes[(${switched} + i + 1) % routes.length];
         const changed = new Promise((r) => window.addEventListener('hashchange', r, { once: true }));
         location.hash = route;
-        await changed;
+        await Promise.race([changed, new Promise((r) => setTimeout(r, 2000))]);
         if (!document.getElementById(route).classList.contains('active')) throw new Error('#' + route + ' not shown');
       }
       return ${n};`);
@@ -128,7 +136,7 @@ try {
   const hitsBefore = stats.hits || 0;
   for (let h = 0; h < HOURS; h++) {
     for (let block = 0; block < 4; block++) {
-      await app.eval('main', `
+      await longEval('main', `
         for (let m = 0; m < 15; m++) {
           await refreshRealmPopulation();
           for (let s = 0; s < 60; s++) updateOrrimLaunchCountdown();
