@@ -137,7 +137,10 @@ test('a failure before any success leaves the dashes and the empty ring', async 
 test('an endpoint that never answers times out and requests never pile up', async () => {
   stats.respond = () => {}; // hold every request open
   const { context } = await env.newContext();
-  await context.clock.install();
+  // Time moves only when the test says so, however busy the machine is.
+  const start = Date.now();
+  await context.clock.install({ time: start });
+  await context.clock.pauseAt(start + 1000);
   const page = await context.newPage();
   page.consoleMessages = [];
   page.on('console', (m) => page.consoleMessages.push({ type: m.type(), text: m.text() }));
@@ -170,7 +173,14 @@ test('a slow answer keeps the page responsive and is drawn when it arrives', asy
     await held;
     sendJson(res, 200, { Albion: 1, Hibernia: 2, Midgard: 1, accessState: 'online' });
   };
-  const { page } = await env.page('index.html');
+  // The clock is held, so the request's own time limit cannot run out while the
+  // answer is held back, however busy the machine is.
+  const { context } = await env.newContext();
+  const start = Date.now();
+  await context.clock.install({ time: start });
+  await context.clock.pauseAt(start + 1000);
+  const page = await context.newPage();
+  await page.goto(env.server.url + 'index.html');
   assert.equal(await page.evaluate(() => document.getElementById('realmPopulationStatus').textContent), 'Loading…');
   await page.click('.nav-link[data-route="castspeed"]');
   await page.waitForFunction(() => document.querySelector('#castspeed.active'));

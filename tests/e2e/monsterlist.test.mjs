@@ -399,7 +399,8 @@ test('texts holding markup and quotes are shown as text', async () => {
       realms: [...document.getElementById('monsterRealm').options].map((o) => o.text),
     };
   });
-  await page.hover('#monsterTableBody td.monster-body');
+  // An injected inline handler would run on this event.
+  await page.dispatchEvent('#monsterTableBody td.monster-body', 'mouseover');
   assert.deepEqual(seen.cells, [evil.r, evil.n, evil.z, evil.l, evil.b + evil.t]);
   assert.equal(seen.title, evil.t);
   assert.equal(seen.elements, 0);
