@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { baseRadius, conOfClasses, findStacks, roundHalfUp, spreadOffsets, spreadRadius, stackPaint, zoomFactor } from '../../web/atlas/addons/spiderfy/stack.js';
-import { SORTS, comparator, firstNumber, realmTotal, shownTotal, sortKey } from '../../web/atlas/addons/named-browser/order.js';
+import { SORTS, comparator, firstNumber, keepInPlace, realmTotal, shownTotal, sortKey } from '../../web/atlas/addons/named-browser/order.js';
 
 test('stack paint: none, one, two and more cons', () => {
   const cases = [
@@ -91,4 +91,32 @@ test('browser counts: the named row, then the status, then the cards', () => {
   assert.equal(shownTotal('Results', 3), 3);
   assert.equal(shownTotal(null, 0), 0);
   assert.deepEqual([firstNumber('Named monsters12 shown'), firstNumber(''), firstNumber(undefined)], [12, null, null]);
+});
+
+test('browser re-sort: only the cards out of place move', () => {
+  // [current places in the new order, how many stay]
+  const cases = [[[], 0], [[0, 1, 2, 3], 4], [[3, 2, 1, 0], 1], [[0, 1, 9, 2, 3, 4], 5], [[5, 0, 1, 2, 3, 4], 5], [[2, 0, 3, 1, 4], 3]];
+  for (const [positions, stay] of cases) {
+    const keep = [...keepInPlace(positions)].sort((a, b) => a - b);
+    assert.equal(keep.length, stay, positions.join());
+    assert.ok(keep.every((k, i) => i === 0 || positions[keep[i - 1]] < positions[k]), `${positions}: kept cards are already in order`);
+  }
+  // Moving the others back to front, as the page does, sorts a shuffled list.
+  let seed = 7;
+  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 4294967296);
+  for (let round = 0; round < 50; round++) {
+    const dom = Array.from({ length: 40 }, (_, i) => i).sort(() => random() - 0.5);
+    const sorted = [...dom].sort((a, b) => a - b);
+    const keep = keepInPlace(sorted.map((v) => dom.indexOf(v)));
+    const list = [...dom];
+    let next = null;
+    for (let i = sorted.length - 1; i >= 0; i--) {
+      if (!keep.has(i)) {
+        list.splice(list.indexOf(sorted[i]), 1);
+        list.splice(next === null ? list.length : list.indexOf(next), 0, sorted[i]);
+      }
+      next = sorted[i];
+    }
+    assert.deepEqual(list, sorted);
+  }
 });

@@ -918,8 +918,8 @@ void bridges(cairo_t* cr, const Plan& p, const Palette& c) {
 // A small compass rose in the corner with the least floor.
 void compass(cairo_t* cr, const Plan& p, cairo_surface_t* grown, const Palette& c) {
   const double r = 22, pad = 34;
-  const std::array<Pt, 4> corners{
-      {{pad, pad}, {p.size - pad, pad}, {pad, p.size - pad}, {p.size - pad, p.size - pad}}};
+  // Not the top-left corner: the Atlas puts the dungeon's name label there.
+  const std::array<Pt, 3> corners{{{p.size - pad, pad}, {pad, p.size - pad}, {p.size - pad, p.size - pad}}};
   cairo_surface_flush(grown);
   const unsigned char* data = cairo_image_surface_get_data(grown);
   const int stride = cairo_image_surface_get_stride(grown);

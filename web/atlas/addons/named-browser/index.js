@@ -5,7 +5,7 @@
 // rearranges, relabels and sorts what the application and the dungeon script
 // put into the sidebar.
 import { CLASS, ID, SELECTOR, TEXT, namedLayerOn, namedRow } from '../../src/contract.js';
-import { SORTS, comparator, realmTotal, shownTotal, sortKey } from './order.js';
+import { SORTS, comparator, keepInPlace, realmTotal, shownTotal, sortKey } from './order.js';
 
 const B = Object.freeze({
   mode: 'named-browser-mode',
@@ -160,20 +160,34 @@ function start(doc) {
     if (allowSort && state.open) queueSort();
   }
 
+  // Sort keys by card: a card shows one record for as long as it lives.
+  const keys = new WeakMap();
+  const keyOf = (card) => {
+    let key = keys.get(card);
+    if (!key) {
+      key = sortKey(card.querySelector(`.${CLASS.resultCopy} strong`)?.textContent, card.querySelector(`.${CLASS.resultLevel}`)?.textContent);
+      keys.set(card, key);
+    }
+    return key;
+  };
+
   function sortList() {
     if (!state.open) return;
     const list = doc.querySelector(SELECTOR.resultsList);
     const cards = cardsOf(list);
     if (cards.length < 2) return;
-    const keyed = cards.map((card, index) => ({
-      card,
-      index,
-      ...sortKey(card.querySelector(`.${CLASS.resultCopy} strong`)?.textContent, card.querySelector(`.${CLASS.resultLevel}`)?.textContent),
-    }));
     const compare = comparator(state.order, collator);
+    const keyed = cards.map((card, index) => ({ card, index, ...keyOf(card) }));
+    if (keyed.every((k, i) => i === 0 || compare(keyed[i - 1], k) <= 0)) return;
     keyed.sort((a, b) => compare(a, b) || a.index - b.index);
-    if (keyed.every((k, i) => k.card === cards[i])) return;
-    for (const { card } of keyed) list.appendChild(card);
+    // Move only the cards that are out of place, back to front.
+    const keep = keepInPlace(keyed.map((k) => k.index));
+    let next = cards[cards.length - 1].nextSibling;
+    for (let i = keyed.length - 1; i >= 0; i--) {
+      const { card } = keyed[i];
+      if (!keep.has(i)) list.insertBefore(card, next);
+      next = card;
+    }
   }
 
   function queueSort() {

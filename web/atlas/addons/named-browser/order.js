@@ -42,3 +42,25 @@ export function shownTotal(countText, cards) {
   const n = firstNumber(countText);
   return n !== null ? n : cards;
 }
+
+// Which items of a sequence can stay where they are: the indices of a longest
+// increasing run of `positions` (each item's current place), so that moving only
+// the others puts everything in order.
+export function keepInPlace(positions) {
+  const tails = [];
+  const prev = new Array(positions.length).fill(-1);
+  for (let i = 0; i < positions.length; i++) {
+    let lo = 0;
+    let hi = tails.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (positions[tails[mid]] < positions[i]) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0) prev[i] = tails[lo - 1];
+    tails[lo] = i;
+  }
+  const keep = new Set();
+  for (let i = tails.length ? tails[tails.length - 1] : -1; i >= 0; i = prev[i]) keep.add(i);
+  return keep;
+}
