@@ -8,6 +8,7 @@
 // The refresh runs in an 80 ms timer and the sort in an animation frame; both are
 // timed by wrapping those two page functions before the page's scripts run. The
 // baseline is an empty callback timed by the same wrapper in the same page.
+import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 
 const SAMPLES = Number(process.env.ATLAS_ADDONS_BENCH_SAMPLES || 40);
@@ -95,15 +96,16 @@ async function resortAfterKeystroke(page) {
         const sorted = cards.every((c, k) => k === 0 || levelOf(cards[k - 1].querySelector('.result-level').textContent) >= levelOf(c.querySelector('.result-level').textContent));
         const complete = document.querySelector('.named-browser-total').textContent === `${cards.length} shown` && cards.some((c) => c.classList.contains('dungeon-result-card'));
         if (cards.length && all && sorted && complete) resolve(performance.now() - t0);
-        else requestAnimationFrame(check);
+        else setTimeout(check, 4);
       };
       check();
     }), value);
     whole.push(latency);
     await quietFor(page, 250);
-    // The page's own frames after the keystroke, less the checker's (which are cheap and counted in the baseline).
+    // Every frame callback after the keystroke: the add-ons' sort and count frames (the
+    // checker above polls on timers, so it is not among them).
     const list = await page.evaluate(() => [...window.__bench.frames]);
-    frames.push(Math.max(...list));
+    frames.push(list.reduce((a, b) => a + b, 0));
     await page.evaluate(() => new Promise((resolve) => { window.__bench.frames.length = 0; requestAnimationFrame(() => setTimeout(resolve, 0)); }));
     baseline.push(...(await page.evaluate(() => [...window.__bench.frames])));
   }
@@ -123,6 +125,7 @@ try {
   await quietFor(page, 500);
   const markers = await page.evaluate(() => document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length);
   console.log(`atlas add-ons bench: Chromium headless, Albion with ${markers} skulls shown, ${SAMPLES} samples each`);
+  console.log(`  machine: ${os.cpus().length} cores, load average ${os.loadavg().map((l) => l.toFixed(1)).join(' / ')}`);
   console.log(`  ${'action'.padEnd(44)}  median        p95       baseline median   target`);
   const refresh = await badgeRefresh(page);
   const r = stats(refresh.times);
@@ -136,7 +139,7 @@ try {
   const f = stats(resort.frames);
   const fb = stats(resort.baseline);
   const w = stats(resort.whole);
-  console.log(`  ${'browser re-sort frame after a keystroke'.padEnd(44)} ${ms(f.median)} ${ms(f.p95)} ${ms(fb.median)}   < ${TARGET_MS} ms ${f.median < TARGET_MS ? 'OK' : 'OVER TARGET'}`);
+  console.log(`  ${'browser re-sort frames after a keystroke'.padEnd(44)} ${ms(f.median)} ${ms(f.p95)} ${ms(fb.median)}   < ${TARGET_MS} ms ${f.median < TARGET_MS ? 'OK' : 'OVER TARGET'}`);
   console.log(`  ${'keystroke to complete sorted list (info)'.padEnd(44)} ${ms(w.median)} ${ms(w.p95)}   (includes the dungeon script's 20 ms wait)`);
 } finally {
   await browser.close();
