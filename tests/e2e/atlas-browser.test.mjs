@@ -211,9 +211,11 @@ test('a sidebar that comes late is found; until then nothing is touched and noth
   const page = await openPage(context, env.server.url + 'atlas/vemmo-atlas.css');
   await page.setContent('<!DOCTYPE html><html><head></head><body><main id="late"></main></body></html>');
   await page.addStyleTag({ url: env.server.url + 'atlas/named-browser.css' });
-  await page.addScriptTag({ url: env.server.url + 'atlas/named-browser.js' });
+  // The other add-ons on a page without map: they wait, and their style sheets go in once.
+  for (const name of ['spiderfy', 'named-browser', 'dungeons', 'spiderfy']) await page.addScriptTag({ url: env.server.url + `atlas/${name}.js` });
   await page.waitForTimeout(450);
   assert.equal(await page.evaluate(() => document.body.innerHTML), '<main id="late"></main>');
+  assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('#veyra-spiderfy-style').length, window.__veyraFocusDungeon("Tepok's Mine")]), [1, false]);
   await page.evaluate(() => {
     document.getElementById('late').innerHTML = `<aside class="sidebar"><div class="sidebar-heading"></div>
       <section class="filter-section"><div class="filter-list"><label class="filter-row"><input type="checkbox" checked>
