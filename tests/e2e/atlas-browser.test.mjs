@@ -189,6 +189,7 @@ test('layer switch: off empties the list and the map, dungeon skulls too; on res
 test('back to the map keeps the search text, so the markers stay filtered', async () => {
   const { page } = await openAtlas();
   await page.click('.named-browser-launcher');
+  await page.waitForFunction(() => document.activeElement === document.querySelector('.search-field input'));
   await page.keyboard.type('troll');
   await page.waitForFunction(() => document.querySelectorAll('.result-card').length > 0
     && [...document.querySelectorAll('.result-card')].every((c) => c.textContent.toLowerCase().includes('troll')));

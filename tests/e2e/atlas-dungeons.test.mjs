@@ -4,10 +4,14 @@
 // picture that cannot be loaded.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { orrimSuite, openPage } from './harness.mjs';
 import { MAPS, dungeonBounds, realmDungeons } from '../../web/atlas/addons/dungeons/layout.js';
 
 const env = orrimSuite();
+const HAS_POIS = fs.existsSync(path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'web', 'atlas', 'addons', 'pois', 'index.js'));
 const WIDE = { width: 1450, height: 900 };
 
 async function openAtlas({ route } = {}) {
@@ -184,6 +188,7 @@ test('dungeon monsters follow the player level, the search and their cards', asy
   await page.click('.realm-switch button:has-text("Midgard")');
   await settled(page, 'midgard');
   await page.click('.named-browser-launcher');
+  await page.waitForFunction(() => document.activeElement === document.querySelector('.search-field input'));
   await page.keyboard.type('lich');
   await page.waitForFunction(() => [...document.querySelectorAll('.result-card strong')].some((s) => s.textContent === 'Dread Lichess'));
   const card = await page.$eval('.dungeon-result-card', (c) => [c.querySelector('.result-level').textContent, c.querySelector('strong').textContent, c.querySelector('.result-copy span').textContent]);
@@ -251,6 +256,24 @@ test('"Go to dungeon" in an entrance popup: once, only for dungeons with a pictu
     assert.equal(await page.$('.leaflet-popup .go-dungeon-btn'), null, heading);
   }
   assert.equal(await page.evaluate(() => [window.__pwned, document.querySelectorAll('.leaflet-popup img').length].join()), ',0');
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('"Go to dungeon" in the popup of the real entrance of Tepok\'s Mine', { skip: !HAS_POIS && 'the points-of-interest script is not part of this build' }, async () => {
+  const { page } = await openAtlas();
+  await page.waitForSelector('.poi-marker-shell[title="Tepok\'s Mine"]', { timeout: 20000 });
+  const openEntrance = async (name) => {
+    await page.evaluate((n) => [...document.querySelectorAll('.poi-marker-shell')].find((m) => m.title === n)
+      .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true })), name);
+    await page.waitForFunction((n) => document.querySelector('.leaflet-popup .poi-popup h3')?.textContent === n, name);
+  };
+  await openEntrance('Darkness Falls');
+  await page.waitForTimeout(50);
+  assert.equal(await page.$('.leaflet-popup .go-dungeon-btn'), null, 'no picture, no button');
+  await openEntrance("Tepok's Mine");
+  await page.click('.leaflet-popup .go-dungeon-btn');
+  await page.waitForFunction(() => document.querySelector('.zone-field select').value === "Tepok's Mine" && !document.querySelector('.leaflet-popup'));
+  await viewOnDungeon(page, "Tepok's Mine");
   assert.deepEqual(page.pageErrors, []);
 });
 
