@@ -4,8 +4,9 @@
 //
 // index.html is assembled from its sections (<!-- @include sections/x.html -->),
 // style.css from web/styles/*.css in file-name order, main.js is bundled from the
-// page modules in web/src, and the fonts, icon font and compiled utility classes
-// come from npm packages so the page needs no network.
+// page modules in web/src, monster-data.js from the monster records in data/monsters,
+// and the fonts, icon font and compiled utility classes come from npm packages so the
+// page needs no network.
 //
 // The Atlas (atlas/) is built by buildAtlas below: the application with Vite, its
 // add-on scripts with esbuild, and its page from web/atlas/index.html.
@@ -19,8 +20,10 @@ import { fileURLToPath } from 'node:url';
 const webDir = path.dirname(fileURLToPath(import.meta.url));
 const rootDir = path.dirname(webDir);
 const nodeModules = path.join(rootDir, 'node_modules');
+const monsterSource = path.join(rootDir, 'data', 'monsters', 'monsters.jsonl');
 
-// The document root being built (set by main).
+// The document root being written; set from --out when run as a program, so that
+// tests can import the helpers below without building anything.
 let out;
 
 const write = (rel, data) => {
@@ -147,9 +150,22 @@ async function buildAtlasApp(outDir) {
   return { script: entry.file, styles: entry.css || [] };
 }
 
+// Content files of one record per line (data/atlas/*.jsonl) imported by add-ons
+// become arrays in their scripts.
+export const jsonLinesPlugin = {
+  name: 'orrim-json-lines',
+  setup(b) {
+    b.onLoad({ filter: /\.jsonl$/ }, async (args) => {
+      const text = await fs.promises.readFile(args.path, 'utf8');
+      const records = text.split('\n').filter((line) => line.trim() !== '').map((line) => JSON.parse(line));
+      return { contents: JSON.stringify(records), loader: 'json' };
+    });
+  },
+};
+
 // Add-ons: web/atlas/addons/<name>/index.js (ES modules that may import the
-// contract and the geometry) become classic scripts atlas/<name>.js; a
-// <name>.css beside it is copied as atlas/<name>.css.
+// contract, the geometry and data/atlas content) become classic scripts
+// atlas/<name>.js; a <name>.css beside it is copied as atlas/<name>.css.
 export async function buildAtlasAddons(outDir, dir = path.join(atlasDir, 'addons')) {
   if (!fs.existsSync(dir)) return;
   for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
@@ -165,6 +181,7 @@ export async function buildAtlasAddons(outDir, dir = path.join(atlasDir, 'addons
       legalComments: 'none',
       outfile: path.join(outDir, `${name}.js`),
       logLevel: 'warning',
+      plugins: [jsonLinesPlugin],
     });
     const css = path.join(dir, name, `${name}.css`);
     if (fs.existsSync(css)) fs.copyFileSync(css, path.join(outDir, `${name}.css`));
@@ -201,6 +218,34 @@ async function buildAtlas() {
 }
 
 // Plain files copied as they are (data documents, pictures).
+// The fifteen fields of a monster record, in the order every record keeps them.
+export const MONSTER_KEYS = ['r', 'n', 'z', 'l', 'b', 't', 'cr', 'sl', 'th', 'he', 'co', 'ma', 'bo', 'sp', 'en'];
+
+// One JSON record a line in, a page script out: the directive on line 1 and the whole
+// array as one compact assignment on line 2. A malformed line stops the build with its
+// line number rather than shipping a list that silently lacks it.
+export function monsterDataScript(jsonLines, source = 'monsters.jsonl') {
+  const records = [];
+  jsonLines.split('\n').forEach((line, i) => {
+    if (line.trim() === '') return;
+    const where = `${source}:${i + 1}`;
+    let rec;
+    try {
+      rec = JSON.parse(line);
+    } catch (err) {
+      throw new Error(`${where}: ${err.message}`);
+    }
+    if (rec === null || typeof rec !== 'object' || Array.isArray(rec)) throw new Error(`${where}: not a record`);
+    const keys = Object.keys(rec);
+    if (keys.join() !== MONSTER_KEYS.join()) {
+      throw new Error(`${where}: fields ${keys.join(', ')} instead of ${MONSTER_KEYS.join(', ')}`);
+    }
+    records.push(rec);
+  });
+  return `"use strict";\nwindow.MONSTER_DATA=${JSON.stringify(records)};\n`;
+}
+
+// Plain files copied as they are (the Atlas page and its add-on scripts, data documents).
 function copyStatic(fromRel, toRel = fromRel) {
   const from = path.join(webDir, fromRel);
   if (!fs.existsSync(from)) return;
@@ -212,12 +257,6 @@ function copyStatic(fromRel, toRel = fromRel) {
 }
 
 async function main() {
-  const outArg = process.argv.indexOf('--out');
-  if (outArg < 0 || !process.argv[outArg + 1]) {
-    console.error('usage: node web/build.mjs --out <dir>');
-    process.exit(2);
-  }
-  out = path.resolve(process.argv[outArg + 1]);
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
 
@@ -233,7 +272,7 @@ async function main() {
     outfile: path.join(out, 'main.js'),
     logLevel: 'warning',
   });
-  copy(path.join(webDir, 'monster-data.js'), 'monster-data.js');
+  write('monster-data.js', monsterDataScript(fs.readFileSync(monsterSource, 'utf8'), path.relative(rootDir, monsterSource)));
   await buildAtlas();
   copyStatic('images');
   buildFonts();
@@ -242,6 +281,12 @@ async function main() {
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const outArg = process.argv.indexOf('--out');
+  if (outArg < 0 || !process.argv[outArg + 1]) {
+    console.error('usage: node web/build.mjs --out <dir>');
+    process.exit(2);
+  }
+  out = path.resolve(process.argv[outArg + 1]);
   main().catch((err) => {
     console.error(err);
     process.exit(1);

@@ -1,2 +1,0 @@
-// The monster data set; filled in with the monster list.
-window.monsterData = window.monsterData || [];

@@ -1,0 +1,170 @@
+// The Bonedancer pet planner on the page: level and line choices, the card grids,
+// the summary, and what the planner remembers in local storage.
+import { saveToLS, readLS } from '../storage.js';
+import {
+  LEVEL_OPTIONS, LINES, getSpecPoints, specCost, getCommander, getMaxSubpets, clampSpec,
+  settleLines, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
+  selectionTotal, cumulatedLevels,
+} from './rules.js';
+import { petGridMarkup, summaryMarkup } from './markup.js';
+
+const LEVEL_ID = 'bdPlayerLevel';
+const POINTS_ID = 'bdSpecPointsInfo';
+const SUMMARY_ID = 'bdSummary';
+const DEFAULT_LEVEL = '50';
+
+// The current selection: per line, unlock level (as text) → count.
+let selection = emptySelection();
+
+const byId = (id) => document.getElementById(id);
+
+function elements() {
+  const els = {
+    level: byId(LEVEL_ID),
+    points: byId(POINTS_ID),
+    summary: byId(SUMMARY_ID),
+    selects: LINES.map((l) => byId(l.selectId)),
+    grids: LINES.map((l) => byId(l.gridId)),
+  };
+  const all = [els.level, els.points, els.summary, ...els.selects, ...els.grids];
+  return all.every(Boolean) ? els : null;
+}
+
+// Writes one line's choices into its list: a locked choice shows the padlock text
+// and says why on hover. The options are reused when the range is unchanged.
+function fillSpecSelect(select, { options, value }) {
+  if (select.options.length !== options.length) {
+    select.replaceChildren(...options.map(({ value: v }) => new Option(String(v), String(v))));
+  }
+  options.forEach(({ value: v, disabled }, i) => {
+    const option = select.options[i];
+    const text = disabled ? `\u{1F512} ${v} (unavailable)` : String(v);
+    if (option.textContent !== text) option.textContent = text;
+    option.disabled = disabled;
+    if (disabled) option.title = `${v} is unavailable at the current level/spec points`;
+    else option.removeAttribute('title');
+  });
+  select.value = String(value);
+  return value;
+}
+
+function playerLevel(els) {
+  const n = toNumber(els.level.value);
+  return n === null ? 1 : n;
+}
+
+// Recomputes everything from the level, the three line values and the selection,
+// redraws the grids and the summary and stores the five entries. `wanted` holds
+// line values to start from instead of the lists' own (the first update).
+function update(els, wanted) {
+  const level = playerLevel(els);
+  const max = Math.floor(level);
+  const points = getSpecPoints(els.level.value);
+
+  const start = LINES.map((l, i) => clampSpec(wanted ? wanted[l.key] : els.selects[i].value, max));
+  // Only the last round of choices is ever seen, so the lists are written once.
+  const values = settleLines(max, start, points).map((choices, i) => fillSpecSelect(els.selects[i], choices));
+  const used = values.reduce((sum, v) => sum + specCost(v), 0);
+  els.points.innerHTML = `Spec points used: <span class="resultLeft">${used}</span> / ${points}`;
+
+  const lineLevels = Object.fromEntries(LINES.map((l, i) => [l.key, values[i]]));
+  const maxSubpets = getMaxSubpets(level);
+  selection = enforceMaxSubpets(normalizeSelection(selection, level, lineLevels), maxSubpets);
+  const total = selectionTotal(selection);
+
+  LINES.forEach((l, i) => {
+    renderGrid(els.grids[i], petGridMarkup(l.key, { level, lineLevel: values[i], selection, total, max: maxSubpets }));
+  });
+  els.summary.innerHTML = summaryMarkup({
+    level,
+    commander: getCommander(level),
+    max: maxSubpets,
+    total,
+    cumulated: cumulatedLevels(selection, level),
+    selection,
+    used,
+    points,
+  });
+
+  saveToLS('bd_lvl', els.level.value);
+  LINES.forEach((l, i) => saveToLS(l.storageKey, values[i]));
+  saveToLS('bd_selected', selection);
+}
+
+// Redraws a grid; a keyboard user who pressed a card's button keeps the focus on
+// that button when it is still usable.
+function renderGrid(grid, html) {
+  const active = document.activeElement;
+  let focusReq = null;
+  let focusKind = null;
+  if (active && grid.contains(active) && active.classList.contains('bdpet-btn')) {
+    focusReq = active.closest('.bdpet-petcard')?.dataset.req ?? null;
+    focusKind = active.classList.contains('bdpet-btn-plus') ? 'plus' : 'minus';
+  }
+  grid.innerHTML = html;
+  if (focusReq === null) return;
+  const card = grid.querySelector(`.bdpet-petcard[data-req="${focusReq}"]`);
+  const button = card?.querySelector(`.bdpet-btn-${focusKind}`);
+  if (button && !button.disabled) button.focus();
+  else card?.querySelector('.bdpet-btn:not([disabled])')?.focus();
+}
+
+function onGridClick(els, line, event) {
+  const button = event.target.closest('.bdpet-btn');
+  const card = button?.closest('.bdpet-petcard');
+  if (!button || !card || !event.currentTarget.contains(card)) return;
+  if (card.classList.contains('bdpet-disabled') || button.disabled) return;
+  const key = card.dataset.req;
+  const entries = selection[line];
+  if (button.classList.contains('bdpet-btn-plus')) {
+    if (selectionTotal(selection) >= getMaxSubpets(playerLevel(els))) return;
+    entries[key] = (entries[key] || 0) + 1;
+  } else if (button.classList.contains('bdpet-btn-minus')) {
+    if (!entries[key]) return;
+    entries[key] -= 1;
+    if (entries[key] <= 0) delete entries[key];
+  } else {
+    return;
+  }
+  update(els);
+}
+
+// A stored line value: absent or unreadable starts at 1, as does anything that is
+// not a number; the first update limits it to the level.
+function storedLineValue(key) {
+  const n = toNumber(readLS(key));
+  return n === null ? 1 : Math.max(n, 1);
+}
+
+export function initBDPetCalculator() {
+  const els = elements();
+  if (!els) return;
+
+  els.level.replaceChildren(...LEVEL_OPTIONS.map((text) => new Option(text, text)));
+
+  selection = parseSelection(readLS('bd_selected'));
+
+  // An unreadable level counts as never stored; a readable one that names no
+  // level option leaves level 1.
+  const storedLevel = readLS('bd_lvl');
+  if (storedLevel === undefined) {
+    els.level.value = DEFAULT_LEVEL;
+  } else {
+    const text = typeof storedLevel === 'string' || typeof storedLevel === 'number' ? String(storedLevel) : null;
+    els.level.value = text !== null && LEVEL_OPTIONS.includes(text) ? text : LEVEL_OPTIONS[0];
+  }
+
+  const wanted = Object.fromEntries(LINES.map((l) => [l.key, storedLineValue(l.storageKey)]));
+
+  LINES.forEach((l, i) => {
+    els.grids[i].addEventListener('click', (event) => onGridClick(els, l.key, event));
+    els.selects[i].addEventListener('change', () => update(els));
+  });
+  els.level.addEventListener('change', () => {
+    for (const select of els.selects) select.value = '1';
+    selection = emptySelection();
+    update(els);
+  });
+
+  update(els, wanted);
+}

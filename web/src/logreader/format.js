@@ -1,0 +1,96 @@
+// Number texts of the log results page and the results markup itself. Pure: the
+// markup holds only numbers and this file's own labels, never text from the log.
+import { formatFixed } from '../calc/common.js';
+
+// Plain decimal digits, no grouping.
+export const formatCount = (n) => String(Number.isFinite(n) ? n : 0);
+
+export const oneDecimal = (x) => formatFixed(Number.isFinite(x) ? x : 0, 1);
+
+// A part's share of a whole in percent, one decimal; "0.0" for a zero or missing whole.
+export function percent(part, whole) {
+  if (!whole) return '0.0';
+  return oneDecimal(((Number(part) || 0) / whole) * 100);
+}
+
+// Minutes as "mm:ss", rounded to the nearest second (halves upwards); minutes are
+// not folded into hours, so 125 minutes read 125:00.
+export function formatDurationMMSS(minutes) {
+  const seconds = Math.max(0, Math.round((Number(minutes) || 0) * 60));
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${pad(Math.floor(seconds / 60))}:${pad(seconds % 60)}`;
+}
+
+// "DA" when damage-add procs landed, "DoT/DD" for direct or over-time ones only.
+export function procLabel(proc) {
+  if (proc.da > 0) return 'DA';
+  if (proc.dd > 0) return 'DoT/DD';
+  return null;
+}
+
+export const RESTING_MESSAGE = 'Paste logs and click Read Log.';
+export const EMPTY_MESSAGE = 'No logs detected.';
+export const UNKNOWN_MESSAGE = 'Log format not recognized (yet).';
+
+export const messageMarkup = (text) => `<div class="lr-empty">${text}</div>`;
+
+export function isUnrecognized(r) {
+  return r.bow.events === 0 && r.melee.events === 0 && r.playerMisses === 0 && r.proc.total === 0;
+}
+
+const statRow = (label, value, muted, valueClass = '') =>
+  `<div class="lr-stat-row"><span class="lr-stat-label">${label}</span>` +
+  `<span class="lr-stat-figures"><span class="lr-stat-value${valueClass}">${value}</span>` +
+  (muted ? ` <span class="lr-stat-muted">${muted}</span>` : '') +
+  '</span></div>';
+
+const breakdownRow = (label, value, muted) =>
+  `<div class="lr-breakdown-row"><span class="lr-breakdown-label">${label}</span>` +
+  `<span class="lr-breakdown-figures"><span class="lr-breakdown-value">${value}</span>` +
+  (muted ? ` <span class="muted">${muted}</span>` : '') +
+  '</span></div>';
+
+function breakdownGroup(title, icon, block) {
+  return (
+    `<div class="lr-breakdown-group"><div class="lr-breakdown-heading"><i class="${icon}" aria-hidden="true"></i>` +
+    `<span>${title}</span></div>` +
+    breakdownRow('Damage', formatCount(block.total)) +
+    breakdownRow('Hits', formatCount(block.hits)) +
+    breakdownRow('Misses', formatCount(block.misses), `(${percent(block.misses, block.hits + block.misses)}%)`) +
+    breakdownRow('Crits', formatCount(block.critCount), `(${oneDecimal(block.critRate)}%)`) +
+    '</div>'
+  );
+}
+
+// The whole results markup for a finalised record and the elapsed minutes.
+export function logResultsMarkup(r, elapsedMinutes = 0) {
+  if (isUnrecognized(r)) return messageMarkup(UNKNOWN_MESSAGE);
+  const minutes = Number.isFinite(elapsedMinutes) ? elapsedMinutes : 0;
+  const hits = r.bow.hits + r.melee.hits;
+  const misses = r.playerMisses;
+  const seconds = Math.max(0, minutes * 60);
+  const dps = seconds > 0 ? r.totalDamage / seconds : 0;
+  const label = procLabel(r.proc);
+  return (
+    '<div class="lr-summary-list">' +
+    statRow('Elapsed Time', formatDurationMMSS(minutes), `(${oneDecimal(minutes)} min)`, ' lr-elapsed') +
+    statRow('Total Damage (Player)', formatCount(r.totalDamage)) +
+    statRow('Total DPS (Player)', oneDecimal(dps)) +
+    statRow('Total Hits', formatCount(hits)) +
+    '<div class="lr-stat-row lr-miss-row">' +
+    `<span class="lr-miss-count">${formatCount(misses)}</span> <span class="lr-miss-label">misses</span> ` +
+    `<span class="lr-miss-percent">(${percent(misses, hits + misses)}%)</span></div>` +
+    statRow('Total Crits', formatCount(r.critCount), `(${oneDecimal(r.critRate)}%)`) +
+    statRow(
+      label ? `Proc Damage (${label})` : 'Proc Damage',
+      formatCount(r.proc.total),
+      `(${percent(r.proc.total, r.totalDamage)}%)`,
+    ) +
+    '</div>' +
+    '<h3 class="lr-breakdown-title">Breakdown by type</h3>' +
+    '<div class="lr-breakdown">' +
+    breakdownGroup('Bow', 'fa-solid fa-bow-arrow', r.bow) +
+    breakdownGroup('Melee', 'fa-solid fa-swords', r.melee) +
+    '</div>'
+  );
+}

@@ -1,0 +1,7 @@
+// The combat log reader; main.js puts every export on window.
+export {
+  parseCombatLogMixed, parseCombatLogMixedAsync, computeElapsedMinutesFromLog, parseDamageFromLine,
+  parseAdditionalZ, createScoutLogResult, finalizeScoutLogResult,
+} from './parser.js';
+export { percent, formatDurationMMSS } from './format.js';
+export { initLogReader, renderLogResultsMixed } from './view.js';
