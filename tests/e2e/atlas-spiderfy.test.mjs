@@ -170,7 +170,9 @@ test('the town rule, one pixel apart, a lone skull, and a town clicked in a stac
   const lone = await page.evaluate(() => {
     const markers = [...document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell')];
     const keys = new Map();
-    for (const m of markers) keys.set(m.style.transform, (keys.get(m.style.transform) || 0) + 1);
+    for (const m of document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell, .leaflet-marker-pane .poi-marker-shell')) {
+      keys.set(m.style.transform, (keys.get(m.style.transform) || 0) + 1);
+    }
     const s = document.querySelector('.leaflet-map').getBoundingClientRect();
     const m = markers.find((e) => {
       const r = e.getBoundingClientRect();
@@ -179,7 +181,8 @@ test('the town rule, one pixel apart, a lone skull, and a town clicked in a stac
     m.classList.add('lone-for-test');
     return m.title;
   });
-  await page.click('.lone-for-test');
+  // Clicked as the element itself: a place icon drawn above may cover part of it.
+  await page.$eval('.lone-for-test', (m) => m.click());
   await page.waitForFunction((t) => document.querySelector('.leaflet-popup h3')?.textContent === t, lone);
   assert.deepEqual(await spread(page), []);
   assert.deepEqual(page.pageErrors, []);
