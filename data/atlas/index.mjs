@@ -49,3 +49,26 @@ export function namedDataset(monsters = readNamedMonsters()) {
   const sorted = [...monsters].sort((a, b) => (order.get(a.realm) ?? 9) - (order.get(b.realm) ?? 9));
   return { generatedFrom: NAMED_SOURCES, count: sorted.length, monsters: sorted, skipped: [] };
 }
+
+// ---- the dungeons ----
+
+// Floor plans of the dungeon pictures, one file per picture (named like it), and
+// the dungeons' named monsters: a JSON array, one record per line, bundled into
+// the Atlas page's dungeon script as it stands.
+export const DUNGEON_DIR = path.join(DATA_DIR, 'dungeons');
+export const DUNGEON_MONSTERS_FILE = path.join(DATA_DIR, 'dungeon-monsters.json');
+// The side of a dungeon picture (and of its plan) in pixels.
+export const PLAN_SIZE = 883;
+
+export function readDungeonMonsters(file = DUNGEON_MONSTERS_FILE) {
+  return JSON.parse(fs.readFileSync(file, 'utf8'));
+}
+
+export function writeDungeonMonsters(records, file = DUNGEON_MONSTERS_FILE) {
+  fs.writeFileSync(file, `[\n${records.map((r) => JSON.stringify(r)).join(',\n')}\n]\n`);
+}
+
+// The plan of a dungeon of the layout table (by its picture file name).
+export function readDungeonPlan(file) {
+  return JSON.parse(fs.readFileSync(path.join(DUNGEON_DIR, file.replace(/\.png$/, '.json')), 'utf8'));
+}

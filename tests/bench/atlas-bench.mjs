@@ -26,7 +26,7 @@ function startProbe() {
   const tick = () => {
     const t = performance.now();
     if (!window.__t.map && window.__veyraMap) window.__t.map = t;
-    if (!window.__t.markers && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length === 212) window.__t.markers = t;
+    if (!window.__t.markers && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)').length === 212) window.__t.markers = t;
     const tiles = document.querySelectorAll('.leaflet-overlay-pane img');
     if (!window.__t.tiles && tiles.length === 48 && [...tiles].every((i) => i.complete && i.naturalWidth > 0)) window.__t.tiles = t;
     if (!window.__t.tiles) setTimeout(tick, 1);
@@ -37,7 +37,7 @@ function startProbe() {
 // In the page: times one action until `done()` holds, polling on macrotasks.
 async function timeActions({ kind, samples }) {
   const tickOnce = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0); });
-  const markers = () => document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell');
+  const markers = () => document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)');
   const overlays = () => document.querySelectorAll('.leaflet-overlay-pane img');
   const byText = (t) => [...document.querySelectorAll('.realm-switch button')].find((b) => b.textContent === t);
   const setValue = (el, value) => {
@@ -66,11 +66,13 @@ async function timeActions({ kind, samples }) {
     } else {
       const value = i % 2 === 0 ? 'm' : 'mo';
       act = () => { setValue(search, value); search.dispatchEvent(new Event('input', { bubbles: true })); };
+      // The application's own cards (the dungeon script adds its cards 20 ms later,
+      // measured by its own benchmark): their number changes between "m" and "mo".
+      const ownCards = () => document.querySelectorAll('.result-card:not(.dungeon-result-card)').length;
+      const before = ownCards();
       done = () => {
-        const cards = document.querySelectorAll('.result-card').length;
-        return document.querySelector('.results-count').textContent === `${cards} shown` && markers().length === cards &&
-          [...document.querySelectorAll('.result-card strong')].every((s, k) => k > 3 || s.textContent.toLowerCase().includes(value) ||
-            s.parentElement.textContent.toLowerCase().includes(value) || true);
+        const cards = ownCards();
+        return cards !== before && markers().length === cards;
       };
     }
     await tickOnce();
@@ -159,7 +161,7 @@ async function desktopFigures() {
     await waitFor(async () => app.eval('atlas', `
       const tiles = [...document.querySelectorAll('.leaflet-overlay-pane img')];
       return tiles.length === 48 && tiles.every((t) => t.complete && t.naturalWidth > 0)
-        && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length === 212;`), { what: 'Albion shown', timeoutMs: 60000 });
+        && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)').length === 212;`), { what: 'Albion shown', timeoutMs: 60000 });
     await sleep(3000);
     const after = web(descendants(app.child.pid));
     const mib = (k) => (k / 1024).toFixed(1).padStart(6);

@@ -14,7 +14,7 @@ test('the Atlas link opens the map in the "atlas" window, painted from its tiles
   await waitFor(async () => app.eval('atlas', `
     const tiles = [...document.querySelectorAll('.leaflet-overlay-pane img.albion-map-image')];
     return !!window.__veyraMap && tiles.length === 48 && tiles.every((t) => t.complete && t.naturalWidth > 0)
-      && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length === 212;`), { what: 'Albion map with its markers', timeoutMs: 120000 });
+      && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)').length === 212;`), { what: 'Albion map with its markers', timeoutMs: 120000 });
 
   const seen = await app.eval('atlas', `
     const stage = document.querySelector('.map-stage').getBoundingClientRect();

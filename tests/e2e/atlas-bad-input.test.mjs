@@ -7,6 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
 import { orrimSuite, openPage } from './harness.mjs';
+import { ATLAS_ADDONS } from '../../web/build.mjs';
 
 const env = orrimSuite();
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -40,9 +41,11 @@ async function fixturePage() {
     define: { 'process.env.NODE_ENV': '"production"' },
   });
   const { context } = await env.newContext();
-  // The real page's stylesheets, found in its head.
+  // The real page's stylesheets, found in its head, without those of the add-ons
+  // (the application is tested alone here).
   const real = await (await fetch(env.server.url + 'atlas/index.html')).text();
-  const styles = [...real.matchAll(/<link rel="stylesheet" href="([^"]+)">/g)].map((m) => m[1]);
+  const styles = [...real.matchAll(/<link rel="stylesheet" href="([^"]+)">/g)].map((m) => m[1])
+    .filter((href) => !ATLAS_ADDONS.some((name) => href === `./${name}.css`));
   await context.route(env.server.url + 'atlas/fixture.html', (route) => route.fulfill({
     contentType: 'text/html',
     body: `<!DOCTYPE html><html><head><meta charset="utf-8">${styles.map((s) => `<link rel="stylesheet" href="${s}">`).join('')}</head>` +

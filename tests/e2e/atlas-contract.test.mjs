@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
-import { orrimSuite } from './harness.mjs';
+import { orrimSuite, openPage } from './harness.mjs';
 
 const env = orrimSuite();
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -48,10 +48,14 @@ function probe() {
 
 test('every name of the contract is found in the running page, by an add-on waiting for it', async () => {
   const script = await contractScript();
-  const { page } = await env.page('atlas/index.html', {
-    viewport: { width: 1450, height: 900 },
-    initScript: { content: `${script}\nwindow.AtlasContract = AtlasContract;\n(${probe})();` },
-  });
+  // The browser and dungeon scripts (which change counts and hide the search
+  // field) and spiderfy are answered empty; the probe stands in for them.
+  const { context } = await env.newContext();
+  await context.route(/\/atlas\/(spiderfy|named-browser|dungeons)\.(js|css)$/, (route) => route.fulfill({
+    status: 200, contentType: route.request().url().endsWith('.css') ? 'text/css' : 'text/javascript', body: '',
+  }));
+  await context.addInitScript({ content: `${script}\nwindow.AtlasContract = AtlasContract;\n(${probe})();` });
+  const page = await openPage(context, env.server.url + 'atlas/index.html', { viewport: { width: 1450, height: 900 } });
   await page.waitForFunction(() => window.__probe.map && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length > 0);
   assert.deepEqual(await page.evaluate(() => [window.__probe.map, window.__probe.filterList]), [{ same: true, zoom: 'number', marker: 'function' }, true]);
 
@@ -90,6 +94,10 @@ test('every name of the contract is found in the running page, by an add-on wait
     });
     if (!document.querySelector(`img.${C.mapImageClass('albion')}`)) out.push('tile class');
     if (!document.querySelector(`.${C.CLASS.markerSkull}.${C.conClass('gray')}`)) out.push('skull con class');
+    const gray = document.querySelector(`${C.SELECTOR.markers} .${C.CLASS.markerSkull}.${C.conClass('gray')}`);
+    const parsed = document.createElement('template');
+    parsed.innerHTML = C.skullMarkup('gray');
+    if (!gray || gray.outerHTML !== parsed.innerHTML) out.push('skull glyph markup');
     if (!document.querySelector(`.${C.CLASS.popupCon}[class*="con-text-"]`)) out.push('popup con class');
     if (C.namedRow() === null) out.push('named row');
     const g = C.mapGlobals();

@@ -194,11 +194,15 @@ test('Locations rows per realm, in order with counts; vault keepers only in Hibe
     return LABELS.map(([type, label]) => [label, pois.filter((p) => p.realm === realm && p.type === type).length])
       .filter(([, n]) => n > 0).map(([label, n]) => [label, String(n), realm, 'filter-symbol poi-filter-symbol', true]);
   };
+  // The named row counts the overworld and the dungeon monsters together (the dungeon script's doing).
   const named = (n) => ['Named monsters', String(n), '', 'filter-symbol symbol-named', false];
-  assert.deepEqual(await rows(), [named(212), ...expected('albion')]);
+  const counted = (n) => page.waitForFunction((want) => document.querySelector('.filter-row .filter-count')?.textContent === want, String(n));
+  await counted(251);
+  assert.deepEqual(await rows(), [named(251), ...expected('albion')]);
   assert.ok(!(await rows()).some(([label]) => label === 'Vault keepers'));
-  for (const [label, realm, count] of [['Hibernia', 'hibernia', 244], ['Midgard', 'midgard', 225], ['Albion', 'albion', 212]]) {
+  for (const [label, realm, count] of [['Hibernia', 'hibernia', 288], ['Midgard', 'midgard', 271], ['Albion', 'albion', 251]]) {
     await switchRealm(page, label);
+    await counted(count);
     assert.deepEqual(await rows(), [named(count), ...expected(realm)], realm);
   }
   assert.equal(expected('hibernia').filter(([l]) => l === 'Vault keepers')[0][1], '2');

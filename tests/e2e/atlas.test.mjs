@@ -1,16 +1,32 @@
 // The Atlas page in Chromium against the real store: page document, tiles,
 // markers, filters, popups, realm switches, reset, narrow windows, and the page
-// without its map library.
+// without its map library. Apart from the page document, these tests check the
+// application with the points of interest beside it; the add-ons that rework the
+// sidebar, add monsters and counts or take clicks on stacked skulls (browser,
+// dungeons, spiderfy) are answered empty here and have tests of their own
+// (atlas-browser, atlas-dungeons, atlas-spiderfy).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { orrimSuite, openPage } from './harness.mjs';
 import { REALM_MAPS, realmTiles, CON_COLORS } from '../../web/atlas/src/geometry.js';
+import { ATLAS_ADDONS } from '../../web/build.mjs';
 
 const env = orrimSuite();
 const WIDE = { width: 1450, height: 900 };
+const addonsDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'web', 'atlas', 'addons');
+const ADDONS = ATLAS_ADDONS.filter((name) => fs.existsSync(path.join(addonsDir, name, 'index.js')));
+const HELD_BACK = new RegExp('/atlas/(spiderfy|named-browser|dungeons)\\.(js|css)$');
 
-async function openAtlas({ viewport = WIDE, blockLeaflet = false } = {}) {
+async function openAtlas({ viewport = WIDE, blockLeaflet = false, addons = false } = {}) {
   const { context, net } = await env.newContext();
+  if (!addons) {
+    await context.route(HELD_BACK, (route) => route.fulfill({
+      status: 200, contentType: route.request().url().endsWith('.css') ? 'text/css' : 'text/javascript', body: '',
+    }));
+  }
   if (blockLeaflet) await context.route(/\/atlas\/assets\/leaflet-src-[^/]*\.js$/, (route) => route.abort('blockedbyclient'));
   const page = await openPage(context, env.server.url + 'atlas/index.html', { viewport });
   if (!blockLeaflet) await mapSettled(page);
@@ -45,7 +61,7 @@ const sidebarState = (page) => page.evaluate(() => ({
 const cardNames = (page) => page.$$eval('.result-card .result-copy strong', (els) => els.map((e) => e.textContent));
 
 test('the page document: title, description, icon, head and body order, offline', async () => {
-  const { page, net } = await openAtlas();
+  const { page, net } = await openAtlas({ addons: true });
   const doc = await page.evaluate(() => ({
     title: document.title,
     description: document.querySelector('meta[name="description"]').content,
@@ -57,13 +73,13 @@ test('the page document: title, description, icon, head and body order, offline'
   assert.equal(doc.title, 'Veyra Atlas');
   assert.equal(doc.description, 'Explore named monsters and points of interest across Albion in Orrim.');
   assert.equal(doc.icon, './favicon.ico');
-  assert.equal(doc.head.length, 3);
+  const styles = ADDONS.includes('named-browser') ? ['./named-browser.css'] : [];
+  assert.equal(doc.head.length, 3 + styles.length);
   assert.match(doc.head[0].join(' '), /^SCRIPT module \.\/assets\/main-[\w-]+\.js$/);
   assert.match(doc.head[1].join(' '), /^LINK\s+\.\/assets\/main-[\w-]+\.css$/);
-  assert.deepEqual(doc.head[2], ['LINK', '', './vemmo-atlas.css']);
+  assert.deepEqual(doc.head.slice(2), [...styles, './vemmo-atlas.css'].map((href) => ['LINK', '', href]));
   // The add-on scripts the build made, in their fixed order, the window bar's last.
-  const addons = ['./spiderfy.js', './pois.js', './named-browser.js', './dungeons.js'];
-  assert.deepEqual(doc.body, ['root', ...addons.filter((src) => doc.body.includes(src)), './vemmo-atlas.js']);
+  assert.deepEqual(doc.body, ['root', ...ADDONS.map((name) => `./${name}.js`), './vemmo-atlas.js']);
   assert.ok(doc.body.includes('./pois.js'));
   assert.equal(doc.roots, 1);
   // Leaflet came as its own document, after the application module.

@@ -73,6 +73,8 @@ export const symbolClass = (rowId) => `symbol-${rowId}`;
 export const mapImageClass = (realmId) => `${realmId}-map-image`;
 // "con-red" on skull glyphs and legend dots, "con-text-red" on popup con lines.
 export { conClass, conTextClass } from './geometry.js';
+// The skull glyph of a con, exactly as the application's markers draw it.
+export { skullMarkup } from './markers.js';
 
 export const ID = Object.freeze({
   root: 'root',
@@ -139,6 +141,7 @@ export const SELECTOR = Object.freeze({
   resultCards: dot(CLASS.resultCard),
   databaseStatus: dot(CLASS.databaseStatus),
   resetButton: dot(CLASS.resetButton),
+  closePanel: dot(CLASS.closePanel),
   markers: `.leaflet-marker-pane ${dot(CLASS.markerShell)}`,
   skulls: `.leaflet-marker-pane ${dot(CLASS.markerShell)} ${dot(CLASS.markerSkull)}`,
 });

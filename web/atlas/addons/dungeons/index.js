@@ -1,0 +1,316 @@
+// Dungeon maps: each realm's five dungeons as pictures in a row below the realm
+// picture, with labels, their named monsters (skulls, popups and result cards
+// that follow the application's filters and player level), dungeon entries in
+// the zone list, combined counts, and "Go to dungeon" in the popups of dungeon
+// entrances.
+import MONSTERS from '../../../../data/atlas/dungeon-monsters.json';
+import {
+  CLASS, SELECTOR, TEXT, afterUserAction, currentRealm, mapImageClass, namedLayerOn, namedRow, playerLevel, searchText,
+  skullMarkup, whenMapReady, zoneFilter,
+} from '../../src/contract.js';
+import { conColor, conLabel, conTextClass, resist } from '../../src/geometry.js';
+import {
+  MAPS, PICTURE_DIR, dungeonBounds, dungeonLatLng, dungeonsByName, extendedBounds, findDungeon, listedMonsters, optionText,
+  realmDungeons,
+} from './layout.js';
+
+const DUNGEON_SHELL = 'dungeon-monster-shell';
+const DUNGEON_CARD = 'dungeon-result-card';
+const GO_BUTTON = 'go-dungeon-btn';
+const FOCUS_PADDING = [36, 36];
+
+const STYLE = `
+.dungeon-map-image { filter: drop-shadow(0 0 18px #000) drop-shadow(0 6px 26px #000c); }
+.leaflet-marker-icon.dungeon-map-label-shell { background: transparent; border: 0; pointer-events: none; }
+.dungeon-map-label {
+  display: inline-flex; align-items: baseline; gap: 7px; max-width: 220px; height: 28px; padding: 0 10px; box-sizing: border-box;
+  align-items: center; white-space: nowrap; overflow: hidden; border-radius: 6px;
+  background: rgba(10, 13, 10, .88); border: 1px solid #d6b65f66; box-shadow: 0 4px 14px #000a;
+  color: #eee9d8; font: bold 11px/1 Inter, system-ui, sans-serif; letter-spacing: .02em;
+}
+.dungeon-map-label-range { font-size: 9.5px; color: #d9c15e; letter-spacing: .04em; }
+.monster-popup .${GO_BUTTON} {
+  display: block; width: 100%; margin-top: 12px; padding: 8px 10px; border-radius: 8px; cursor: pointer;
+  border: 1px solid #d6b65f80; background: linear-gradient(180deg, #d6b65f33, #d6b65f1a);
+  color: #f1e8c5; font: bold 12px/1.2 Inter, system-ui, sans-serif; letter-spacing: .04em;
+  transition: background .15s, border-color .15s;
+}
+.monster-popup .${GO_BUTTON}:hover { background: linear-gradient(180deg, #d6b65f4d, #d6b65f26); border-color: #d6b65fc0; }
+`;
+
+function el(doc, tag, className, text) {
+  const node = doc.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+function setText(node, text) {
+  if (!node || node.textContent === text) return;
+  const only = node.childNodes.length === 1 ? node.firstChild : null;
+  if (only && only.nodeType === 3) only.nodeValue = text;
+  else node.textContent = text;
+}
+
+const firstNumber = (text) => {
+  const m = /\d+/.exec(String(text ?? ''));
+  return m ? Number(m[0]) : null;
+};
+
+const byDungeonId = new Map(MAPS.map((d) => [d.id, d]));
+
+function start(doc) {
+  const win = doc.defaultView;
+  const style = el(doc, 'style', '', STYLE);
+  style.id = 'veyra-dungeons-style';
+  (doc.head || doc.documentElement).appendChild(style);
+  const grouping = new Intl.NumberFormat();
+  const group = (n) => grouping.format(n);
+
+  let map = null;
+  let L = null;
+  let layers = null;
+  const markers = new Map();
+  const icons = new Map();
+  let drawnRealm = null;
+  let drawnKey = null;
+  let listedCount = 0;
+
+  const filters = () => ({
+    realm: currentRealm(doc), zone: zoneFilter(doc), search: searchText(doc), level: playerLevel(doc), named: namedLayerOn(doc),
+  });
+  const keyOf = (f) => JSON.stringify(f);
+
+  function iconFor(con) {
+    if (!icons.has(con)) {
+      icons.set(con, L.divIcon({
+        className: `${CLASS.markerShell} ${DUNGEON_SHELL}`, html: skullMarkup(con), iconSize: [16, 16], iconAnchor: [8, 8], popupAnchor: [0, -7],
+      }));
+    }
+    return icons.get(con);
+  }
+
+  function popupOf(m, con, level) {
+    const article = el(doc, 'article', CLASS.popup);
+    article.append(el(doc, 'h3', '', m.name));
+    article.append(el(doc, 'p', 'popup-meta', `${m.zone} · Level ${m.level}`));
+    article.append(el(doc, 'p', `${CLASS.popupCon} ${conTextClass(con)}`, conLabel(con, level)));
+    article.append(el(doc, 'p', CLASS.popupCoordinates, `Location ${group(m.x)} / ${group(m.y)}`));
+    const list = el(doc, 'dl', 'popup-resists');
+    for (const [key, label] of [['crush', 'Crush'], ['slash', 'Slash'], ['thrust', 'Thrust']]) {
+      const cell = el(doc, 'div');
+      cell.append(el(doc, 'dt', '', label), el(doc, 'dd', '', resist(m.resists?.[key] ?? 'x')));
+      list.append(cell);
+    }
+    article.append(list);
+    return article;
+  }
+
+  function cardOf(m) {
+    const card = el(doc, 'button', `${CLASS.resultCard} ${DUNGEON_CARD}`);
+    card.type = 'button';
+    card.dataset.dungeonMonster = m.id;
+    card.append(el(doc, 'span', `${CLASS.resultLevel}${m.level.length > 2 ? ' result-level-long' : ''}`, m.level));
+    const copy = el(doc, 'span', CLASS.resultCopy);
+    copy.append(el(doc, 'strong', '', m.name), el(doc, 'span', '', `${m.zone} · ${group(m.x)}, ${group(m.y)}`));
+    card.append(copy);
+    card.addEventListener('click', () => {
+      const marker = markers.get(m.id);
+      if (!marker) return;
+      map.once('moveend', () => {
+        if (marker._map) marker.openPopup();
+      });
+      map.flyTo(marker.getLatLng(), Math.max(map.getZoom(), 0.5), { duration: 0.65 });
+      const sidebar = doc.querySelector(SELECTOR.sidebar);
+      if (sidebar && sidebar.classList.contains(CLASS.sidebarOpen)) doc.querySelector(SELECTOR.closePanel)?.click();
+    });
+    return card;
+  }
+
+  // The "Named monsters" row and the results count hold overworld and dungeon
+  // monsters together; the empty-list text shows only when both lists are empty.
+  function updateCounts() {
+    const realm = currentRealm(doc);
+    const overworld = firstNumber(doc.querySelector(SELECTOR.databaseStatus)?.textContent);
+    const count = namedRow(doc)?.querySelector(`.${CLASS.filterCount}`);
+    if (count && overworld !== null) {
+      setText(count, String(overworld + MONSTERS.filter((m) => m.realm === realm).length));
+    }
+    const list = doc.querySelector(SELECTOR.resultsList);
+    if (!list) return;
+    const own = [...list.children].filter((c) => c.classList.contains(CLASS.resultCard) && !c.classList.contains(DUNGEON_CARD)).length;
+    setText(doc.querySelector(SELECTOR.resultsCount), `${own + listedCount}${TEXT.shownSuffix}`);
+    const empty = list.querySelector(`.${CLASS.emptyState}`);
+    if (empty && empty.hidden !== listedCount > 0) empty.hidden = listedCount > 0;
+  }
+
+  function drawMonsters() {
+    const f = filters();
+    drawnKey = keyOf(f);
+    layers.monsters.clearLayers();
+    markers.clear();
+    const listed = listedMonsters(MONSTERS, f);
+    for (const m of listed) {
+      const d = byDungeonId.get(m.dungeonId);
+      if (!d) continue;
+      const con = conColor(f.level, m.level);
+      const marker = L.marker(dungeonLatLng(d, m.x, m.y), { icon: iconFor(con), title: m.name });
+      marker.bindPopup(() => popupOf(m, con, f.level), { maxWidth: 300, minWidth: 230 });
+      layers.monsters.addLayer(marker);
+      markers.set(m.id, marker);
+    }
+    listedCount = markers.size;
+    const list = doc.querySelector(SELECTOR.resultsList);
+    if (list) {
+      for (const old of list.querySelectorAll(`.${DUNGEON_CARD}`)) old.remove();
+      const cards = doc.createDocumentFragment();
+      for (const m of listed) if (markers.has(m.id)) cards.append(cardOf(m));
+      list.append(cards);
+    }
+    updateCounts();
+  }
+
+  // The realm's dungeons as options after the application's zone options.
+  function rebuildOptions(realm) {
+    const select = doc.querySelector(SELECTOR.zoneSelect);
+    if (!select) return;
+    const value = select.value;
+    for (const option of select.querySelectorAll('option[data-dungeon]')) option.remove();
+    for (const d of dungeonsByName(realm)) {
+      const option = el(doc, 'option', 'dungeon-option', optionText(d));
+      option.value = d.name;
+      option.dataset.dungeon = d.id;
+      select.append(option);
+    }
+    if (select.value !== value && [...select.options].some((o) => o.value === value)) select.value = value;
+  }
+
+  function drawRealm() {
+    const realm = currentRealm(doc);
+    drawnRealm = realm;
+    layers.pictures.clearLayers();
+    layers.labels.clearLayers();
+    for (const d of realmDungeons(realm)) {
+      const picture = L.imageOverlay(PICTURE_DIR + d.file, dungeonBounds(d), { interactive: false, className: 'dungeon-map-image' });
+      // A picture that cannot be loaded is left out rather than shown broken.
+      picture.once('error', () => layers.pictures.removeLayer(picture));
+      layers.pictures.addLayer(picture);
+      const label = el(doc, 'div', 'dungeon-map-label');
+      label.append(el(doc, 'span', 'dungeon-map-label-name', d.name), el(doc, 'span', 'dungeon-map-label-range', d.levelRange));
+      const [[, west], [north]] = dungeonBounds(d);
+      layers.labels.addLayer(L.marker([north, west], {
+        icon: L.divIcon({ className: 'dungeon-map-label-shell', html: label, iconSize: [220, 28], iconAnchor: [0, -4] }),
+        interactive: false, keyboard: false,
+      }));
+    }
+    map.setMaxBounds(extendedBounds(realm));
+    rebuildOptions(realm);
+    drawMonsters();
+    win.setTimeout(updateCounts, 40);
+  }
+
+  // Draws the realm once the application has laid out its picture (whose
+  // rebuild sets bounds this script replaces); looks again every 50 ms.
+  function drawRealmWhenShown(tries = 0) {
+    const realm = currentRealm(doc);
+    const shown = doc.querySelector(`.leaflet-overlay-pane img.${mapImageClass(realm)}`);
+    if (shown || tries >= 40) drawRealm();
+    else win.setTimeout(() => drawRealmWhenShown(tries + 1), 50);
+  }
+
+  function fitDungeon(d) {
+    map.fitBounds(dungeonBounds(d), { padding: FOCUS_PADDING, maxZoom: 1 });
+  }
+
+  // Shows a dungeon and makes it the zone filter; an unknown name does nothing.
+  function focusDungeon(name, realm) {
+    if (!map) return false;
+    const realmId = realm ? String(realm).toLowerCase() : currentRealm(doc);
+    const d = findDungeon(name, realmId);
+    if (!d) return false;
+    if (realmId !== currentRealm(doc)) {
+      // Another realm's dungeon: show that realm first, then its dungeon.
+      const button = [...doc.querySelectorAll(SELECTOR.realmButtons)].find((b) => b.textContent.trim().toLowerCase() === realmId);
+      if (!button) return false;
+      button.click();
+      win.setTimeout(() => focusDungeon(d.name, realmId), 160);
+      return true;
+    }
+    fitDungeon(d);
+    const select = doc.querySelector(SELECTOR.zoneSelect);
+    if (select && select.value !== d.name) {
+      if (![...select.options].some((o) => o.value === d.name)) rebuildOptions(realmId);
+      select.value = d.name;
+      const change = new win.Event('change', { bubbles: true });
+      change.veyraFocus = true;
+      select.dispatchEvent(change);
+    }
+    return true;
+  }
+
+  // "Go to dungeon" at the end of an entrance's popup, when the realm has a picture of it.
+  function addGoButton(popup) {
+    const root = popup.getElement?.();
+    const article = root && root.querySelector('article.poi-popup');
+    if (!article || article.querySelector(`.${GO_BUTTON}`)) return;
+    const heading = article.querySelector('h1, h2, h3, h4');
+    const d = heading && findDungeon(heading.textContent, currentRealm(doc));
+    if (!d) return;
+    const button = el(doc, 'button', GO_BUTTON, 'Go to dungeon');
+    button.type = 'button';
+    button.addEventListener('click', (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      map.closePopup();
+      focusDungeon(d.name, d.realm);
+    });
+    article.append(button);
+  }
+
+  function afterAction(event) {
+    if (!map) return;
+    const target = event.target instanceof win.Element ? event.target : null;
+    if (target && target.closest(SELECTOR.realmButtons)) return;
+    if (drawnRealm !== currentRealm(doc)) {
+      drawRealmWhenShown();
+      return;
+    }
+    const select = doc.querySelector(SELECTOR.zoneSelect);
+    if (event.type === 'change' && target === select && !event.veyraFocus) {
+      const d = findDungeon(select.value, drawnRealm);
+      if (d && select.selectedOptions[0]?.dataset.dungeon) fitDungeon(d);
+    }
+    if (keyOf(filters()) !== drawnKey) drawMonsters();
+    else updateCounts();
+  }
+
+  win.__veyraFocusDungeon = (name, realm) => focusDungeon(name, realm);
+
+  whenMapReady((globals) => {
+    map = globals.map;
+    L = globals.L;
+    layers = { pictures: L.layerGroup().addTo(map), labels: L.layerGroup().addTo(map), monsters: L.layerGroup().addTo(map) };
+    map.on('popupopen', (e) => addGoButton(e.popup));
+    afterUserAction(['click', 'change', 'input'], afterAction, { delay: 20, doc });
+    afterUserAction(['click'], (event) => {
+      const target = event.target instanceof win.Element ? event.target : null;
+      if (target && target.closest(SELECTOR.realmButtons)) drawRealmWhenShown();
+    }, { delay: 100, doc });
+    // Re-renders of the sidebar may rewrite the counts; put them right again.
+    let queued = false;
+    const sidebar = doc.querySelector(SELECTOR.sidebar);
+    if (sidebar) {
+      new win.MutationObserver(() => {
+        if (queued) return;
+        queued = true;
+        win.requestAnimationFrame(() => {
+          queued = false;
+          updateCounts();
+        });
+      }).observe(sidebar, { childList: true, subtree: true, characterData: true });
+    }
+    drawRealmWhenShown();
+  }, { interval: 120, win });
+}
+
+if (typeof document !== 'undefined') start(document);
