@@ -88,7 +88,9 @@ function buildTailwind() {
 function buildStyles() {
   const dir = path.join(webDir, 'styles');
   const parts = fs.readdirSync(dir).filter((f) => f.endsWith('.css')).sort();
-  write('style.css', parts.map((f) => `/* ${f} */\n` + fs.readFileSync(path.join(dir, f), 'utf8')).join('\n'));
+  // The chart library's own rules come first, so the page's styles can adjust them.
+  const uplot = `/* uPlot */\n${fs.readFileSync(path.join(nodeModules, 'uplot', 'dist', 'uPlot.min.css'), 'utf8')}\n`;
+  write('style.css', uplot + parts.map((f) => `/* ${f} */\n` + fs.readFileSync(path.join(dir, f), 'utf8')).join('\n'));
 }
 
 // ---- the Atlas ----
