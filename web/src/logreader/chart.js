@@ -14,9 +14,12 @@ const charts = new WeakMap();
 
 const pad = (n) => String(n).padStart(2, '0');
 
-// A point of the log as the clock read it: seconds after the first timestamp.
-export function clockText(origin, seconds, withSeconds) {
-  const t = (((origin + seconds) % 86400) + 86400) % 86400;
+// Tick steps of the time axis, in seconds: round clock times.
+const TIME_STEPS = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400];
+
+// A time of day from seconds since midnight, past midnight read as the next day.
+export function clockText(seconds, withSeconds) {
+  const t = ((Math.round(seconds) % 86400) + 86400) % 86400;
   const hm = `${pad(Math.floor(t / 3600))}:${pad(Math.floor(t / 60) % 60)}`;
   return withSeconds ? `${hm}:${pad(t % 60)}` : hm;
 }
@@ -51,7 +54,6 @@ export function drawDamageChart(resultsEl, series) {
   const text = themeColour(box, '--veyra-text-soft', '#b9ada0');
   const grid = 'rgba(215, 190, 160, 0.09)';
   const font = '12px Inter, system-ui, sans-serif';
-  const withSeconds = series.bucketSeconds < 60;
   const axis = { stroke: text, font, grid: { stroke: grid, width: 1 }, ticks: { stroke: grid, width: 1 } };
   const chart = new uPlot(
     {
@@ -59,13 +61,21 @@ export function drawDamageChart(resultsEl, series) {
       height: HEIGHT,
       scales: { x: { time: false }, y: { range: (u, min, max) => [0, max > 0 ? max * 1.08 : 1] } },
       axes: [
-        { ...axis, values: (u, ticks) => ticks.map((s) => clockText(series.origin, s, withSeconds)) },
+        {
+          ...axis,
+          space: 72,
+          incrs: TIME_STEPS,
+          values: (u, ticks) => {
+            const withSeconds = ticks.some((s) => s % 60 !== 0);
+            return ticks.map((s) => clockText(s, withSeconds));
+          },
+        },
         { ...axis, size: 56, values: (u, ticks) => ticks.map((v) => formatCount(Math.round(v))) },
       ],
       cursor: { points: { size: 7 }, drag: { x: false, y: false } },
       legend: { live: true },
       series: [
-        { label: 'Time', value: (u, s) => (s == null ? '–' : clockText(series.origin, s, true)) },
+        { label: 'Time', value: (u, s) => (s == null ? '–' : clockText(s, true)) },
         ...['bow', 'melee', 'proc'].map((k) => ({
           ...SERIES_STYLE[k],
           width: 1.5,
@@ -75,7 +85,8 @@ export function drawDamageChart(resultsEl, series) {
         })),
       ],
     },
-    [series.x, series.bow, series.melee, series.proc],
+    // On the time axis, seconds since the midnight before the log's first timestamp.
+    [series.x.map((s) => series.origin + s), series.bow, series.melee, series.proc],
     plot,
   );
 
@@ -102,6 +113,7 @@ export function destroyDamageChart(resultsEl) {
 export function damageChartData(resultsEl) {
   const drawn = charts.get(resultsEl);
   if (!drawn) return null;
-  const [x, bow, melee, proc] = drawn.chart.data;
-  return { origin: drawn.series.origin, bucketSeconds: drawn.series.bucketSeconds, x, bow, melee, proc };
+  const [clock, bow, melee, proc] = drawn.chart.data;
+  const { origin, bucketSeconds } = drawn.series;
+  return { origin, bucketSeconds, x: clock.map((s) => s - origin), bow, melee, proc };
 }

@@ -79,7 +79,16 @@ async function readFileAs(file, encoding, onProgress, sliceBytes) {
     scanned = text.length;
   };
 
+  // Bytes read so far, and bytes per character of the latest slice: what is read
+  // but not yet parsed is taken off the fraction the bar shows.
   let read = 0;
+  let bytesPerChar = 1;
+  let shown = 0;
+  const fraction = () => {
+    const pending = (lines.text.length - lines.pos) * bytesPerChar;
+    shown = Math.max(shown, Math.min(0.99, (read - pending) / Math.max(1, size)));
+    return shown;
+  };
   let consumed = 0;
   // Nothing but white space, as a pasted text the page would not read at all.
   let blank = true;
@@ -87,7 +96,7 @@ async function readFileAs(file, encoding, onProgress, sliceBytes) {
     const used = parser.step();
     consumed += used;
     if (used > 0 && consumed % CHUNK_LINES < used) {
-      if (consumed % CHUNK_LINES === 0) report(Math.min(0.99, read / Math.max(1, size)));
+      if (consumed % CHUNK_LINES === 0) report(fraction());
       await yielder.yield();
     }
     return used;
@@ -101,6 +110,7 @@ async function readFileAs(file, encoding, onProgress, sliceBytes) {
       const bytes = new Uint8Array(await file.slice(at, Math.min(size, at + sliceBytes)).arrayBuffer());
       read = Math.min(size, at + sliceBytes);
       const piece = decode(bytes, true);
+      if (piece.length) bytesPerChar = bytes.length / piece.length;
       if (blank) blank = !/\S/.test(piece);
       if (piece.indexOf('\n') < 0) {
         waiting.push(piece);
