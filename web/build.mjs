@@ -244,6 +244,22 @@ function copyStatic(fromRel, toRel = fromRel) {
   }
 }
 
+// uPlot builds a number format for the browser's language when it loads. WebKit
+// reports the process locale there, which can be "C", not a language tag at all,
+// and the RangeError would stop the whole page script; fall back to en-US then.
+const UPLOT_FORMAT = "new Intl.NumberFormat(domEnv ? nav.language : 'en-US')";
+const uplotLanguagePlugin = {
+  name: 'orrim-uplot-language',
+  setup(b) {
+    b.onLoad({ filter: /[\\/]uplot[\\/]dist[\\/]uPlot\.esm\.js$/ }, (args) => {
+      const source = fs.readFileSync(args.path, 'utf8');
+      if (!source.includes(UPLOT_FORMAT)) throw new Error(`uPlot no longer reads: ${UPLOT_FORMAT}`);
+      const safe = `(() => { try { return ${UPLOT_FORMAT}; } catch { return new Intl.NumberFormat('en-US'); } })()`;
+      return { contents: source.replace(UPLOT_FORMAT, safe), loader: 'js' };
+    });
+  },
+};
+
 async function main() {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
@@ -259,6 +275,7 @@ async function main() {
     legalComments: 'none',
     outfile: path.join(out, 'main.js'),
     logLevel: 'warning',
+    plugins: [uplotLanguagePlugin],
   });
   write('monster-data.js', monsterDataScript(fs.readFileSync(monsterSource, 'utf8'), path.relative(rootDir, monsterSource)));
   await buildAtlas();
