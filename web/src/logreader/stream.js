@@ -92,14 +92,13 @@ async function readFileAs(file, encoding, onProgress, sliceBytes) {
   let consumed = 0;
   // Nothing but white space, as a pasted text the page would not read at all.
   let blank = true;
-  const step = async () => {
-    const used = parser.step();
+  // Whether the line steps just taken reached a chunk boundary: report (unless an
+  // absorbed critical line stepped over it) and give the page its turn.
+  const atBoundary = (used) => {
     consumed += used;
-    if (used > 0 && consumed % CHUNK_LINES < used) {
-      if (consumed % CHUNK_LINES === 0) report(fraction());
-      await yielder.yield();
-    }
-    return used;
+    if (used === 0 || consumed % CHUNK_LINES >= used) return false;
+    if (consumed % CHUNK_LINES === 0) report(fraction());
+    return true;
   };
 
   try {
@@ -125,7 +124,9 @@ async function readFileAs(file, encoding, onProgress, sliceBytes) {
       const text = lines.text;
       const lastBreak = text.lastIndexOf('\n');
       const breakBefore = lastBreak > 0 ? text.lastIndexOf('\n', lastBreak - 1) : -1;
-      while (lines.ready(lastBreak, breakBefore)) await step();
+      while (lines.ready(lastBreak, breakBefore)) {
+        if (atBoundary(parser.step())) await yielder.yield();
+      }
     }
     const before = lines.text.length - lines.pos;
     const tail = decode(new Uint8Array(0), false);
@@ -133,7 +134,11 @@ async function readFileAs(file, encoding, onProgress, sliceBytes) {
     lines.feed(waiting.join('') + tail);
     scanned = before;
     scanStamps();
-    while ((await step()) > 0);
+    for (;;) {
+      const used = parser.step();
+      if (used === 0) break;
+      if (atBoundary(used)) await yielder.yield();
+    }
   } finally {
     yielder.close();
   }
