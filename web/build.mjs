@@ -152,9 +152,22 @@ async function buildAtlasApp(outDir) {
   return { script: entry.file, styles: entry.css || [] };
 }
 
+// Content files of one record per line (data/atlas/*.jsonl) imported by add-ons
+// become arrays in their scripts.
+export const jsonLinesPlugin = {
+  name: 'orrim-json-lines',
+  setup(b) {
+    b.onLoad({ filter: /\.jsonl$/ }, async (args) => {
+      const text = await fs.promises.readFile(args.path, 'utf8');
+      const records = text.split('\n').filter((line) => line.trim() !== '').map((line) => JSON.parse(line));
+      return { contents: JSON.stringify(records), loader: 'json' };
+    });
+  },
+};
+
 // Add-ons: web/atlas/addons/<name>/index.js (ES modules that may import the
-// contract and the geometry) become classic scripts atlas/<name>.js; a
-// <name>.css beside it is copied as atlas/<name>.css.
+// contract, the geometry and data/atlas content) become classic scripts
+// atlas/<name>.js; a <name>.css beside it is copied as atlas/<name>.css.
 export async function buildAtlasAddons(outDir, dir = path.join(atlasDir, 'addons')) {
   if (!fs.existsSync(dir)) return;
   for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
@@ -170,6 +183,7 @@ export async function buildAtlasAddons(outDir, dir = path.join(atlasDir, 'addons
       legalComments: 'none',
       outfile: path.join(outDir, `${name}.js`),
       logLevel: 'warning',
+      plugins: [jsonLinesPlugin],
     });
     const css = path.join(dir, name, `${name}.css`);
     if (fs.existsSync(css)) fs.copyFileSync(css, path.join(outDir, `${name}.css`));

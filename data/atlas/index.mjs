@@ -10,6 +10,8 @@ import { createTerrain } from '../../web/atlas/src/terrain.js';
 export const DATA_DIR = path.dirname(fileURLToPath(import.meta.url));
 export const TERRAIN_DIR = path.join(DATA_DIR, 'terrain');
 export const NAMED_FILE = path.join(DATA_DIR, 'named-monsters.jsonl');
+export const POIS_FILE = path.join(DATA_DIR, 'pois.jsonl');
+export const ROUTES_FILE = path.join(DATA_DIR, 'horse-routes.json');
 
 // The source lists the named-monster records were compiled from, one per realm.
 export const NAMED_SOURCES = ['data/named.txt', 'data/hibernia-named.txt', 'data/midgard-named.txt'];
@@ -26,14 +28,20 @@ export function terrainOf(realmId) {
 // Whether picture pixel (px, py) of the realm is dry land.
 export const isLand = (realmId, px, py) => terrainOf(realmId).isLand(px, py);
 
-// The records in file order, each parsed from one line.
-export function readNamedMonsters(file = NAMED_FILE) {
+// One record per non-blank line, in file order.
+export function readJsonLines(file) {
   return fs
     .readFileSync(file, 'utf8')
     .split('\n')
     .filter((line) => line.trim() !== '')
     .map((line) => JSON.parse(line));
 }
+
+export const readNamedMonsters = (file = NAMED_FILE) => readJsonLines(file);
+// The points of interest, in the order the map groups them.
+export const readPois = (file = POIS_FILE) => readJsonLines(file);
+// The stable masters' rides, in table order.
+export const readHorseRoutes = (file = ROUTES_FILE) => JSON.parse(fs.readFileSync(file, 'utf8'));
 
 // The data set the application is built with.
 export function namedDataset(monsters = readNamedMonsters()) {

@@ -12,6 +12,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { rng } from '../atlas/tools/rng.mjs';
 
 export const SOURCE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'monsters.jsonl');
 
@@ -1008,17 +1009,6 @@ const LONGEST_RANGE = 6;
 
 // ---------------------------------------------------------------------------
 
-function mulberry32(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 function shuffle(list, rand) {
   for (let i = list.length - 1; i > 0; i--) {
     const j = Math.floor(rand() * (i + 1));
@@ -1051,7 +1041,7 @@ function habitat(realm, tags) {
 }
 
 export function generateMonsters(seed = 0x0d4a11) {
-  const rand = mulberry32(seed);
+  const rand = rng(seed);
 
   // One slot per record still to be made: realm, body type and creature.
   const slots = [];

@@ -23,7 +23,20 @@ async function contractScript() {
 // what it saw.
 function probe() {
   const C = window.AtlasContract;
-  window.__probe = { map: null, filterList: false, actions: [] };
+  window.__probe = { map: null, filterList: false, actions: [], firstRows: null };
+  // The "Locations" rows as the application first renders them, before the
+  // points-of-interest add-on replaces its placeholders.
+  const watch = new MutationObserver(() => {
+    const list = document.querySelector(C.SELECTOR.filterList);
+    if (!list) return;
+    watch.disconnect();
+    window.__probe.firstRows = [...list.querySelectorAll(C.SELECTOR.filterRows)].map((r) => ({
+      label: r.querySelector(`.${C.CLASS.filterLabel}`).textContent,
+      symbol: r.querySelector(`.${C.CLASS.filterSymbol}`).className,
+      disabled: r.classList.contains(C.CLASS.filterRowDisabled),
+    }));
+  });
+  watch.observe(document, { childList: true, subtree: true });
   C.whenMapReady(({ map, L }) => {
     window.__probe.map = { same: map === window.__veyraMap, zoom: typeof map.getZoom(), marker: typeof L.marker };
   });
@@ -49,7 +62,8 @@ test('every name of the contract is found in the running page, by an add-on wait
     const C = window.AtlasContract;
     const out = [];
     // Classes present only in some states.
-    const later = new Set([C.CLASS.sidebarOpen, C.CLASS.resultCardActive, C.CLASS.emptyState, C.CLASS.mapLoading]);
+    // (The disabled placeholder rows are checked as first rendered, below.)
+    const later = new Set([C.CLASS.sidebarOpen, C.CLASS.resultCardActive, C.CLASS.emptyState, C.CLASS.mapLoading, C.CLASS.filterRowDisabled]);
     for (const [key, cls] of Object.entries(C.CLASS)) if (!later.has(cls) && !document.querySelector(`.${cls}`)) out.push(`class ${key}=${cls}`);
     for (const [key, id] of Object.entries(C.ID)) if (!document.getElementById(id)) out.push(`id ${key}=${id}`);
     for (const [key, sel] of Object.entries(C.SELECTOR)) if (!document.querySelector(sel)) out.push(`selector ${key}=${sel}`);
@@ -69,8 +83,11 @@ test('every name of the contract is found in the running page, by an add-on wait
     ];
     for (const [sel, text] of exact) if (document.querySelector(sel)?.textContent !== text) out.push(`${sel} reads ${text}`);
     if (document.querySelector(`.${C.CLASS.mapStage}`).getAttribute('aria-label') !== C.mapStageLabel('Albion')) out.push('map stage label');
-    const rows = [...document.querySelectorAll(C.SELECTOR.filterRows)].map((r) => r.querySelector(`.${C.CLASS.filterSymbol}`).className);
-    C.LAYER_ROWS.forEach((row, i) => rows[i]?.includes(C.symbolClass(row.id)) || out.push(`symbol of ${row.id}`));
+    const rows = window.__probe.firstRows || [];
+    C.LAYER_ROWS.forEach((row, i) => {
+      if (rows[i]?.label !== row.label || !rows[i].symbol.includes(C.symbolClass(row.id))) out.push(`symbol of ${row.id}`);
+      if (rows[i] && rows[i].disabled !== (row.id !== 'named')) out.push(`disabled ${row.id}`);
+    });
     if (!document.querySelector(`img.${C.mapImageClass('albion')}`)) out.push('tile class');
     if (!document.querySelector(`.${C.CLASS.markerSkull}.${C.conClass('gray')}`)) out.push('skull con class');
     if (!document.querySelector(`.${C.CLASS.popupCon}[class*="con-text-"]`)) out.push('popup con class');

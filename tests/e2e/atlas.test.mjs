@@ -61,7 +61,10 @@ test('the page document: title, description, icon, head and body order, offline'
   assert.match(doc.head[0].join(' '), /^SCRIPT module \.\/assets\/main-[\w-]+\.js$/);
   assert.match(doc.head[1].join(' '), /^LINK\s+\.\/assets\/main-[\w-]+\.css$/);
   assert.deepEqual(doc.head[2], ['LINK', '', './vemmo-atlas.css']);
-  assert.deepEqual(doc.body, ['root', './vemmo-atlas.js']);
+  // The add-on scripts the build made, in their fixed order, the window bar's last.
+  const addons = ['./spiderfy.js', './pois.js', './named-browser.js', './dungeons.js'];
+  assert.deepEqual(doc.body, ['root', ...addons.filter((src) => doc.body.includes(src)), './vemmo-atlas.js']);
+  assert.ok(doc.body.includes('./pois.js'));
   assert.equal(doc.roots, 1);
   // Leaflet came as its own document, after the application module.
   const assets = net.requests.filter((u) => u.includes('/atlas/assets/')).map((u) => u.replace(/.*\/assets\//, ''));
@@ -92,7 +95,7 @@ test('start: status, zone list, counts, layer rows, legend, map options and glob
     legend: [...document.querySelectorAll('.con-legend li')].map((li) => [li.querySelector('.legend-dot').className, li.innerText.trim()]),
     legendName: document.querySelector('.con-legend').getAttribute('aria-label'),
     levels: [...document.querySelectorAll('select.level-field option')].map((o) => o.value + ':' + o.textContent),
-    rows: [...document.querySelectorAll('.filter-row')].map((r) => [
+    rows: [...document.querySelectorAll('.filter-row:not(.poi-filter)')].map((r) => [
       r.querySelector('.filter-label').textContent, r.querySelector('.filter-count').textContent, r.querySelector('input').checked,
       r.querySelector('input').disabled, r.classList.contains('filter-row-disabled'), r.querySelector('.filter-symbol').className]),
     heading: document.getElementById('location-types').textContent,
@@ -114,12 +117,9 @@ test('start: status, zone list, counts, layer rows, legend, map options and glob
   assert.equal(more.legendName, 'Monster difficulty color legend');
   assert.equal(more.levels.length, 50);
   assert.deepEqual([more.levels[0], more.levels[49]], ['1:Level 1', '50:Level 50']);
-  assert.deepEqual(more.rows, [
-    ['Named monsters', '212', true, false, false, 'filter-symbol symbol-named'],
-    ['Towns', '', false, true, true, 'filter-symbol symbol-towns'],
-    ['Keeps', '', false, true, true, 'filter-symbol symbol-keeps'],
-    ['Bindstones', '', false, true, true, 'filter-symbol symbol-bindstones'],
-  ]);
+  // The placeholder rows (Towns, Keeps, Bindstones) have given way to the
+  // points-of-interest rows by now; the contract test sees them as first rendered.
+  assert.deepEqual(more.rows, [['Named monsters', '212', true, false, false, 'filter-symbol symbol-named']]);
   assert.equal(more.heading, 'Locations');
   assert.equal(more.placeholder, 'Monster, zone or level…');
   assert.equal(more.stage, 'Interactive Albion map');
@@ -275,7 +275,8 @@ test('player level recolours every marker; Grunge stays unknown and says so', as
   await page.selectOption('select.level-field', '50');
   await page.fill('.search-field input', 'Grunge');
   assert.deepEqual(await cons(), ['con-unknown']);
-  await page.click('.leaflet-marker-pane .monster-marker-shell');
+  // At the whole-realm zoom a place icon may cover the skull, so the click goes to the marker itself.
+  await page.$eval('.leaflet-marker-pane .monster-marker-shell', (m) => m.click());
   const popup = await page.waitForSelector('.leaflet-popup .monster-popup');
   assert.equal(await popup.$eval('.popup-con', (e) => [e.className, e.textContent].join('|')), 'popup-con con-text-unknown|Con unknown');
   // A level-50 monster is yellow at level 50, orange at 49.

@@ -207,8 +207,11 @@ test('filters over the served data set', async () => {
         await page.selectOption('#monsterZone', 'Snowdonia');
         await page.fill('#monsterSearch', 'KNIGHT');
       },
-      want: { count: '1 monster', info: 'Page 1 of 1' },
-      check: (s) => assert.deepEqual(s.rows[0].slice(0, 4), ['Albion', 'Knight', "Lyonesse, Forest Sauvage, Hadrian's Wall, Pennine Mountains, Snowdonia", '49']),
+      want: { count: '2 monsters', info: 'Page 1 of 1' },
+      check: (s) => {
+        assert.deepEqual(s.rows[0].slice(0, 4), ['Albion', 'Knight', "Lyonesse, Forest Sauvage, Hadrian's Wall, Pennine Mountains, Snowdonia", '49']);
+        assert.deepEqual(s.rows[1].slice(0, 4), ['Albion', 'Spectral Knight', 'Snowdonia', '47']);
+      },
     },
     {
       name: 'All with nothing passing',

@@ -62,6 +62,7 @@ export const CLASS = Object.freeze({
   markerShell: 'monster-marker-shell',
   markerSkull: 'monster-skull',
   popup: 'monster-popup',
+  popupMeta: 'popup-meta',
   popupCon: 'popup-con',
   popupCoordinates: 'popup-coordinates',
 });

@@ -46,7 +46,7 @@ const hasResists = (r) => r && typeof r === 'object' && ['crush', 'slash', 'thru
 export function buildPopup(doc, record, con, playerLevel) {
   const article = el(doc, 'article', CLASS.popup);
   article.append(el(doc, 'h3', '', String(record.name)));
-  article.append(el(doc, 'p', 'popup-meta', `${record.zone} · Level ${record.level}`));
+  article.append(el(doc, 'p', CLASS.popupMeta, `${record.zone} · Level ${record.level}`));
   article.append(el(doc, 'p', `${CLASS.popupCon} ${conTextClass(con)}`, conLabel(con, playerLevel)));
   article.append(el(doc, 'p', CLASS.popupCoordinates, `Location ${formatThousands(record.x)} / ${formatThousands(record.y)}`));
   if (hasResists(record.resists)) {
