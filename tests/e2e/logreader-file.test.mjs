@@ -92,6 +92,18 @@ test('a file opened or dropped reads as its text pasted; Clear and typing put it
   const pasted = await readPasted(page, text);
   assert.ok(pasted.summary && pasted.breakdown && pasted.chart);
 
+  // The button beside Read Log, its icon drawn (not the icon font's empty box).
+  const button = await page.evaluate(() => {
+    const btn = document.getElementById('lrOpenBtn');
+    return [btn.textContent.trim(), btn.previousElementSibling.id, document.getElementById('lrFileInput').accept];
+  });
+  assert.deepEqual(button, ['Open chat.log', 'lrRunBtn', '.log,.txt,text/plain']);
+  const icon = page.locator('#lrOpenBtn .fa-folder-open');
+  const drawn = await icon.screenshot();
+  await icon.evaluate((e) => (e.style.color = 'transparent'));
+  assert.notDeepEqual(await icon.screenshot(), drawn, 'the folder icon paints');
+  await icon.evaluate((e) => (e.style.color = ''));
+
   await chooseFile(page, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
   assert.deepEqual(
     await page.evaluate(() => [document.getElementById('lrFileInfo').textContent, document.getElementById('lrFileInfo').hidden, lrLogs.value]),
