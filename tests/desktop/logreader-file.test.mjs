@@ -47,8 +47,8 @@ test('Open chat.log opens a file chooser in the desktop window and the chosen lo
 
   // The main window has the focus back before it is clicked again.
   await waitFor(async () => (await activeWindow(x)) === app.main.xid, { what: 'main window active again' });
-  // Read Log from the keyboard: WebKit may still hold the pointer state from the
-  // click that opened the modal chooser, so the next click is not a fair probe.
+  // Read Log from the keyboard: a pointer click sent by xdotool right after the
+  // modal chooser closed did not reach the page here.
   await app.eval('main', "document.getElementById('lrRunBtn').focus()");
   await xdotool(x, 'key', 'Return');
   const total = await waitFor(
