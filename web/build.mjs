@@ -96,7 +96,9 @@ function buildTailwind() {
 function buildStyles() {
   const dir = path.join(webDir, 'styles');
   const parts = fs.readdirSync(dir).filter((f) => f.endsWith('.css')).sort();
-  write('style.css', parts.map((f) => `/* ${f} */\n` + fs.readFileSync(path.join(dir, f), 'utf8')).join('\n'));
+  // The chart library's own rules come first, so the page's styles can adjust them.
+  const uplot = `/* uPlot */\n${fs.readFileSync(path.join(nodeModules, 'uplot', 'dist', 'uPlot.min.css'), 'utf8')}\n`;
+  write('style.css', uplot + parts.map((f) => `/* ${f} */\n` + fs.readFileSync(path.join(dir, f), 'utf8')).join('\n'));
 }
 
 // ---- the Atlas ----
@@ -264,6 +266,22 @@ function copyStatic(fromRel, toRel = fromRel) {
   }
 }
 
+// uPlot builds a number format for the browser's language when it loads. WebKit
+// reports the process locale there, which can be "C", not a language tag at all,
+// and the RangeError would stop the whole page script; fall back to en-US then.
+const UPLOT_FORMAT = "new Intl.NumberFormat(domEnv ? nav.language : 'en-US')";
+const uplotLanguagePlugin = {
+  name: 'orrim-uplot-language',
+  setup(b) {
+    b.onLoad({ filter: /[\\/]uplot[\\/]dist[\\/]uPlot\.esm\.js$/ }, (args) => {
+      const source = fs.readFileSync(args.path, 'utf8');
+      if (!source.includes(UPLOT_FORMAT)) throw new Error(`uPlot no longer reads: ${UPLOT_FORMAT}`);
+      const safe = `(() => { try { return ${UPLOT_FORMAT}; } catch { return new Intl.NumberFormat('en-US'); } })()`;
+      return { contents: source.replace(UPLOT_FORMAT, safe), loader: 'js' };
+    });
+  },
+};
+
 async function main() {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
@@ -279,6 +297,7 @@ async function main() {
     legalComments: 'none',
     outfile: path.join(out, 'main.js'),
     logLevel: 'warning',
+    plugins: [uplotLanguagePlugin],
   });
   write('monster-data.js', monsterDataScript(fs.readFileSync(monsterSource, 'utf8'), path.relative(rootDir, monsterSource)));
   await buildAtlas();

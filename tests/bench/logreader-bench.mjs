@@ -13,9 +13,9 @@
 // its tasks for the longest one). On a machine shared with other work the wall
 // figures mostly measure waits for a core (printed too), so the verdicts are taken
 // on the CPU figures; both are printed, with the load average.
-import fs from 'node:fs';
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { findRenderer, onClock, longestTask } from './page-clock.mjs';
 
 const LINES = Number(process.env.LOGREADER_BENCH_LINES || 1000000);
 const ROUNDS = Number(process.env.LOGREADER_BENCH_ROUNDS || 3);
@@ -109,52 +109,6 @@ async function parseChunked(mode) {
   observer.takeRecords().forEach((e) => longTasks.push(e.duration));
   observer.disconnect();
   return { wall, reports, longTasks, same: JSON.stringify(result) === window.__expected };
-}
-
-// CPU time and run-queue wait of a thread so far, in ms (the kernel's schedstat).
-function threadClock(pid) {
-  const [onCpu, waiting] = fs.readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ').map(Number);
-  return { cpu: onCpu / 1e6, wait: waiting / 1e6 };
-}
-
-// The page's renderer: of the browser's renderer processes, the one whose main
-// thread works while the page spins for a moment.
-async function findRenderer(browser, page) {
-  const cdp = await browser.newBrowserCDPSession();
-  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-  await cdp.detach();
-  const pids = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
-  const before = pids.map((pid) => threadClock(pid).cpu);
-  await page.evaluate(() => {
-    const t0 = performance.now();
-    while (performance.now() - t0 < 300);
-  });
-  const gained = pids.map((pid, i) => threadClock(pid).cpu - before[i]);
-  return pids[gained.indexOf(Math.max(...gained))];
-}
-
-async function onClock(pid, run) {
-  const a = threadClock(pid);
-  const result = await run();
-  const b = threadClock(pid);
-  return { ...result, cpu: b.cpu - a.cpu, wait: b.wait - a.wait };
-}
-
-// The longest task on the page's main thread between two marks of the trace, by
-// thread time and by wall time.
-function longestTask(events, name) {
-  const start = events.find((e) => e.name === `lr-${name}-start`);
-  const end = events.find((e) => e.name === `lr-${name}-end`);
-  if (!start || !end) throw new Error(`no marks for ${name} in the trace`);
-  let cpu = 0;
-  let wall = 0;
-  for (const e of events) {
-    if (e.name !== 'RunTask' || e.ph !== 'X' || e.pid !== start.pid || e.tid !== start.tid) continue;
-    if (e.ts < start.ts || e.ts > end.ts) continue;
-    cpu = Math.max(cpu, e.tdur ?? 0);
-    wall = Math.max(wall, e.dur ?? 0);
-  }
-  return { longestCpu: cpu / 1000, longestWall: wall / 1000 };
 }
 
 // One round: the one-pass parse, then the chunked parse for each way of yielding.

@@ -4,4 +4,6 @@ export {
   parseAdditionalZ, createScoutLogResult, finalizeScoutLogResult,
 } from './parser.js';
 export { percent, formatDurationMMSS } from './format.js';
-export { initLogReader, renderLogResultsMixed } from './view.js';
+export { initLogReader, renderLogResultsMixed, formatFileSize } from './view.js';
+export { readCombatLogText, readCombatLogFile } from './stream.js';
+export { damageChartData } from './chart.js';

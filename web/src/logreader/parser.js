@@ -17,7 +17,7 @@ const DAMAGE = /\b(?:hits?\s+for|hit\s+for|for)\s+(\d+)(?:\s+\([-+]?\d+\))?\s+da
 
 // Timestamps at the start of the text or right after any line terminator (line
 // feed, carriage return, U+2028, U+2029): exactly where "^" matches in multi-line mode.
-const LINE_STAMP = /^\[(\d{2}):(\d{2}):(\d{2})\]/m;
+export const LINE_STAMP = /^\[(\d{2}):(\d{2}):(\d{2})\]/m;
 
 export const CHUNK_LINES = 750;
 
@@ -78,7 +78,7 @@ const asText = (text) => (text == null ? '' : String(text));
 // Lines of the text, split at "\r?\n" only: a lone carriage return stays inside its
 // line, an empty text is one empty line and a closing line break leaves a last
 // empty line. Reading ahead by one line is what lets a hit absorb its critical.
-class LineReader {
+export class LineReader {
   constructor(text) {
     this.text = text;
     this.pos = 0;
@@ -109,6 +109,21 @@ class LineReader {
     return this.#read();
   }
 
+  // More text read from a file: what has not been read yet stays in front of it.
+  // Lines are read only when complete (see ready), so the unread part always
+  // starts at the start of a line.
+  feed(more) {
+    this.text = this.text.slice(this.pos) + more;
+    this.pos = 0;
+  }
+
+  // Whether a step has every line it may look at, given the position of the text's
+  // last line feed and the one before it: the line it visits, and unless that line
+  // was read ahead already, the line after it.
+  ready(lastBreak, breakBefore) {
+    return this.ahead !== null ? this.pos <= lastBreak : this.pos <= breakBefore;
+  }
+
   // The line after the current one without consuming it; "" past the last line.
   peek() {
     if (this.ahead === null) this.ahead = this.#read();
@@ -125,11 +140,14 @@ function countBreaks(text, from, to) {
 
 // One pass over the lines. step() visits one line (two when a hit absorbs the
 // critical line after it) and returns how many it consumed, 0 at the end.
-class ScoutLogParser {
-  constructor(text) {
-    this.lines = new LineReader(text);
+export class ScoutLogParser {
+  constructor(text, lines = new LineReader(text)) {
+    this.lines = lines;
     this.result = createScoutLogResult();
     this.last = null; // lastPlayerAction: null, 'bow' or 'melee'
+    // Told of every amount counted: (kind 'bow' | 'melee' | 'proc', amount, the
+    // line that carries it, which starts with its timestamp).
+    this.onDamage = null;
   }
 
   step() {
@@ -161,10 +179,12 @@ class ScoutLogParser {
         r.totalDamage += total;
         block.critCount++;
         r.critCount++;
+        if (this.onDamage) this.onDamage(kind, total, line);
         return 2;
       }
       block.total += amount;
       r.totalDamage += amount;
+      if (this.onDamage) this.onDamage(kind, amount, line);
       return 1;
     }
 
@@ -176,6 +196,7 @@ class ScoutLogParser {
           r.proc.total += amount;
           r.proc.da += amount;
           r.totalDamage += amount;
+          if (this.onDamage) this.onDamage('proc', amount, line);
         }
       } else {
         const amount = parseDamageFromLine(line);
@@ -183,6 +204,7 @@ class ScoutLogParser {
           r.proc.total += amount;
           r.proc.dd += amount;
           r.totalDamage += amount;
+          if (this.onDamage) this.onDamage('proc', amount, line);
         }
       }
     }
@@ -202,7 +224,7 @@ export function parseCombatLogMixed(text) {
 // adds more than five seconds of idling. Where the page has scheduler.yield (made
 // for exactly this) it is used; otherwise a message to a channel port, a fresh task
 // with no clamp; under Node, which drains a port's messages in one go, setImmediate.
-function makeYielder() {
+export function makeYielder() {
   const scheduler = globalThis.scheduler;
   if (scheduler && typeof scheduler.yield === 'function') {
     return { yield: () => scheduler.yield(), close() {} };
@@ -233,8 +255,12 @@ function makeYielder() {
 // lines of a huge text does not hold the page either.
 const COUNT_SLICE = 1 << 20;
 
-export async function parseCombatLogMixedAsync(text, onProgress) {
-  const source = asText(text);
+export function parseCombatLogMixedAsync(text, onProgress) {
+  return runChunked(asText(text), onProgress, null);
+}
+
+// The chunked run; onDamage, when given, is told of every amount counted.
+export async function runChunked(source, onProgress, onDamage) {
   const report = typeof onProgress === 'function' ? onProgress : () => {};
   const yielder = makeYielder();
   try {
@@ -245,6 +271,7 @@ export async function parseCombatLogMixedAsync(text, onProgress) {
     }
 
     const parser = new ScoutLogParser(source);
+    parser.onDamage = onDamage;
     let consumed = 0;
     for (;;) {
       const used = parser.step();
@@ -278,7 +305,7 @@ export function computeElapsedMinutesFromLog(text) {
   return diff / 60;
 }
 
-const stampSeconds = (m) => Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3]);
+export const stampSeconds = (m) => Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3]);
 
 const isTerminator = (c) => c === 10 || c === 13 || c === 0x2028 || c === 0x2029;
 const STAMP_BLOCK = 1 << 16;
@@ -286,9 +313,9 @@ const STAMP_BLOCK = 1 << 16;
 // The last line-start timestamp, searched block by block from the end so that a long
 // log costs only its trailing lines. The first timestamp (at `floor`) is always
 // there to be found.
-function lastLineStamp(text, floor) {
+export function lastLineStamp(text, floor, to = text.length) {
   const re = new RegExp(LINE_STAMP.source, 'gm');
-  for (let end = text.length; ; end -= STAMP_BLOCK) {
+  for (let end = to; ; end -= STAMP_BLOCK) {
     const start = Math.max(floor, end - STAMP_BLOCK);
     // The block plus the length of a timestamp, for one that starts inside it.
     const part = text.slice(start, Math.min(text.length, end + 10));

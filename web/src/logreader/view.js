@@ -1,6 +1,7 @@
 // The log reader page: reads the pasted log with a progress bar and shows the results.
-import { parseCombatLogMixedAsync, computeElapsedMinutesFromLog } from './parser.js';
-import { logResultsMarkup, messageMarkup, RESTING_MESSAGE, EMPTY_MESSAGE } from './format.js';
+import { logResultsMarkup, messageMarkup, isUnrecognized, oneDecimal, RESTING_MESSAGE, EMPTY_MESSAGE } from './format.js';
+import { readCombatLogText, readCombatLogFile } from './stream.js';
+import { drawDamageChart, destroyDamageChart } from './chart.js';
 
 // The bar stays up at least this long, so even a short log shows it finishing.
 export const MIN_PROGRESS_MS = 1000;
@@ -54,6 +55,20 @@ function buildProgress() {
   return { block, set };
 }
 
+// "812 bytes", "45.2 KB", "52.3 MB": a file's size in decimal units, as file
+// managers show it.
+export function formatFileSize(bytes) {
+  if (bytes < 1000) return bytes === 1 ? '1 byte' : `${bytes} bytes`;
+  const units = ['KB', 'MB', 'GB', 'TB'];
+  let value = bytes / 1000;
+  let unit = 0;
+  while (value >= 999.95 && unit < units.length - 1) {
+    value /= 1000;
+    unit++;
+  }
+  return `${oneDecimal(value)} ${units[unit]}`;
+}
+
 export function initLogReader() {
   const logs = document.getElementById('lrLogs');
   const runBtn = document.getElementById('lrRunBtn');
@@ -63,6 +78,12 @@ export function initLogReader() {
   if (resultsEl.dataset.lrReady) return;
   resultsEl.dataset.lrReady = '1';
 
+  // Opening the chat.log file itself; a page without these parts reads pasted text only.
+  const openBtn = document.getElementById('lrOpenBtn');
+  const fileInput = document.getElementById('lrFileInput');
+  const fileInfo = document.getElementById('lrFileInfo');
+  const dropZone = logs.closest('.lr-input-panel');
+
   const progress = buildProgress();
   const mount = document.getElementById('lrProgressMount');
   if (mount) mount.appendChild(progress.block);
@@ -70,28 +91,62 @@ export function initLogReader() {
 
   showMessage(resultsEl, RESTING_MESSAGE);
 
-  const setBusy = (busy) => {
-    runBtn.disabled = busy;
-    clearBtn.disabled = busy;
+  // The opened file: read when Read Log is pressed, never copied into the text area.
+  let file = null;
+  let busy = false;
+  const setFile = (chosen) => {
+    file = chosen;
+    if (fileInfo) {
+      fileInfo.textContent = file ? `${file.name} — ${formatFileSize(file.size)}, ready` : '';
+      fileInfo.hidden = !file;
+    }
+    if (file) logs.value = '';
+    logs.classList.toggle('lr-has-file', Boolean(file));
+  };
+
+  const setBusy = (on) => {
+    busy = on;
+    runBtn.disabled = on;
+    clearBtn.disabled = on;
+    if (openBtn) openBtn.disabled = on;
+    logs.readOnly = on && Boolean(file);
+  };
+
+  const show = (read) => {
+    if (read.blank) {
+      showMessage(resultsEl, EMPTY_MESSAGE);
+      destroyDamageChart(resultsEl);
+      return;
+    }
+    renderLogResultsMixed(resultsEl, read.result, read.elapsedMinutes);
+    destroyDamageChart(resultsEl);
+    if (isUnrecognized(read.result)) return;
+    try {
+      drawDamageChart(resultsEl, read.series);
+    } catch (err) {
+      console.error('Could not draw the damage chart:', err);
+    }
   };
 
   runBtn.addEventListener('click', async () => {
     if (runBtn.disabled) return;
     const text = logs.value;
-    if (!/\S/.test(text)) {
+    if (!file && !/\S/.test(text)) {
       showMessage(resultsEl, EMPTY_MESSAGE);
+      destroyDamageChart(resultsEl);
       return;
     }
     setBusy(true);
     progress.set(0, true);
     progress.block.hidden = false;
     const started = now();
+    const onProgress = (p) => progress.set(Math.floor(p * 100));
     try {
-      const result = await parseCombatLogMixedAsync(text, (p) => progress.set(Math.floor(p * 100)));
+      const read = file ? await readCombatLogFile(file, onProgress) : await readCombatLogText(text, onProgress);
       progress.set(100);
       const left = MIN_PROGRESS_MS - (now() - started);
       if (left > 0) await sleep(left);
-      renderLogResultsMixed(resultsEl, result, computeElapsedMinutesFromLog(text));
+      show(read);
     } catch (err) {
       console.error('Could not read the log:', err);
     } finally {
@@ -103,6 +158,64 @@ export function initLogReader() {
   clearBtn.addEventListener('click', () => {
     if (clearBtn.disabled) return;
     logs.value = '';
+    setFile(null);
     showMessage(resultsEl, RESTING_MESSAGE);
+    destroyDamageChart(resultsEl);
   });
+
+  // Typing or pasting a log puts the opened file aside.
+  logs.addEventListener('input', () => {
+    if (file && !busy && logs.value !== '') setFile(null);
+  });
+
+  if (openBtn && fileInput) {
+    openBtn.addEventListener('click', () => {
+      if (!openBtn.disabled) fileInput.click();
+    });
+    fileInput.addEventListener('change', () => {
+      if (fileInput.files.length && !busy) setFile(fileInput.files[0]);
+      fileInput.value = '';
+    });
+  }
+
+  // A file let go anywhere else would make the window open it in place of the page.
+  if (fileInfo) {
+    for (const type of ['dragover', 'drop']) {
+      document.addEventListener(type, (e) => {
+        if (e.defaultPrevented || ![...(e.dataTransfer?.types || [])].includes('Files')) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = 'none';
+      });
+    }
+  }
+
+  if (dropZone && fileInfo) {
+    const carriesFiles = (e) => [...(e.dataTransfer?.types || [])].includes('Files');
+    let depth = 0;
+    const setDropping = (on) => dropZone.classList.toggle('lr-dropping', on);
+    dropZone.addEventListener('dragenter', (e) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      depth++;
+      setDropping(!busy);
+    });
+    dropZone.addEventListener('dragover', (e) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = busy ? 'none' : 'copy';
+    });
+    dropZone.addEventListener('dragleave', (e) => {
+      if (!carriesFiles(e)) return;
+      depth = Math.max(0, depth - 1);
+      if (depth === 0) setDropping(false);
+    });
+    dropZone.addEventListener('drop', (e) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      depth = 0;
+      setDropping(false);
+      const dropped = e.dataTransfer.files[0];
+      if (dropped && !busy) setFile(dropped);
+    });
+  }
 }

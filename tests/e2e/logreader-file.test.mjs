@@ -1,0 +1,278 @@
+// The log reader with the chat.log file itself: opened through the chooser or
+// dropped on the input panel, read in slices with the progress bar, Latin-1 logs,
+// Clear, and the damage-over-time chart.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { orrimSuite } from './harness.mjs';
+
+const env = orrimSuite();
+const open = async (opts) => (await env.page('index.html#logreader', opts)).page;
+
+const pad = (n) => String(n).padStart(2, '0');
+const stamp = (s) => `[${pad(Math.floor(s / 3600) % 24)}:${pad(Math.floor(s / 60) % 60)}:${pad(s % 60)}]`;
+
+// A fight log of `count` lines from `start` seconds, one second every third line.
+function fightLog(count, start = 21 * 3600) {
+  const lines = [];
+  for (let i = 0; i < count; i++) {
+    const t = stamp((start + Math.floor(i / 3)) % 86400);
+    const kinds = [
+      `${t} You shoot the troll with your bow and hit for ${100 + ((i * 37) % 300)} (-3) damage!`,
+      `${t} You critical hit for an additional ${(i * 11) % 90} damage!`,
+      `${t} You attack the troll and hit for ${50 + ((i * 13) % 100)} damage!`,
+      `${t} You hit the troll for ${(i * 3) % 40} extra damage!`,
+      `${t} You miss!`,
+      `${t} The troll hits you for 80 damage!`,
+      `${t} @@Aslaug says, "pull to the ridge"`,
+    ];
+    lines.push(kinds[(i * 5) % kinds.length]);
+  }
+  return lines.join('\n');
+}
+
+// What the page shows after a read: the message or the figures, and the chart's data.
+const shown = (page) =>
+  page.evaluate(() => {
+    const el = document.getElementById('lrResults');
+    const part = (s) => el.querySelector(s)?.outerHTML ?? null;
+    return {
+      message: el.querySelector('.lr-empty')?.textContent ?? null,
+      summary: part('.lr-summary-list'),
+      breakdown: part('.lr-breakdown'),
+      chart: damageChartData(el),
+    };
+  });
+
+const idle = (page) => page.waitForFunction(() => !document.getElementById('lrRunBtn').disabled);
+
+async function readPasted(page, text) {
+  await page.locator('#lrLogs').evaluate((el, t) => {
+    el.value = t;
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+  await page.click('#lrRunBtn');
+  await idle(page);
+  return shown(page);
+}
+
+async function chooseFile(page, file) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#lrOpenBtn')]);
+  assert.equal(chooser.isMultiple(), false);
+  await chooser.setFiles(file);
+}
+
+// Drops a file made in the page from the given bytes on an element, as a file
+// manager's drag would.
+async function dropFile(page, selector, name, bytes) {
+  await page.evaluate(
+    ({ selector, name, bytes }) => {
+      const target = document.querySelector(selector);
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], name, { type: 'text/plain' }));
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        target.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+      }
+    },
+    { selector, name, bytes: [...bytes] },
+  );
+}
+
+async function readFile(page) {
+  await page.click('#lrRunBtn');
+  await idle(page);
+  return shown(page);
+}
+
+test('a file opened or dropped reads as its text pasted; Clear and typing put it aside', async () => {
+  const page = await open();
+  const text = `${fightLog(3000)}\r\n`;
+  const pasted = await readPasted(page, text);
+  assert.ok(pasted.summary && pasted.breakdown && pasted.chart);
+
+  // The button beside Read Log, its icon drawn (not the icon font's empty box).
+  const button = await page.evaluate(() => {
+    const btn = document.getElementById('lrOpenBtn');
+    return [btn.textContent.trim(), btn.previousElementSibling.id, document.getElementById('lrFileInput').accept];
+  });
+  assert.deepEqual(button, ['Open chat.log', 'lrRunBtn', '.log,.txt,text/plain']);
+  const icon = page.locator('#lrOpenBtn .fa-folder-open');
+  const drawn = await icon.screenshot();
+  await icon.evaluate((e) => (e.style.color = 'transparent'));
+  assert.notDeepEqual(await icon.screenshot(), drawn, 'the folder icon paints');
+  await icon.evaluate((e) => (e.style.color = ''));
+
+  await chooseFile(page, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
+  assert.deepEqual(
+    await page.evaluate(() => [document.getElementById('lrFileInfo').textContent, document.getElementById('lrFileInfo').hidden, lrLogs.value]),
+    [`chat.log — ${(Buffer.byteLength(text) / 1000).toFixed(1)} KB, ready`, false, ''],
+  );
+  // The results wait for Read Log.
+  assert.deepEqual(await shown(page), pasted);
+  await page.click('#lrClearBtn');
+  assert.deepEqual(await shown(page), { message: 'Paste logs and click Read Log.', summary: null, breakdown: null, chart: null });
+  assert.equal(await page.isHidden('#lrFileInfo'), true);
+  await page.click('#lrRunBtn');
+  assert.equal((await shown(page)).message, 'No logs detected.', 'Clear forgot the file');
+
+  await chooseFile(page, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
+  assert.deepEqual(await readFile(page), pasted);
+  await page.click('#lrClearBtn');
+
+  await dropFile(page, '#lrLogs', 'evening chat.log', Buffer.from(text));
+  assert.equal(await page.textContent('#lrFileInfo'), `evening chat.log — ${(Buffer.byteLength(text) / 1000).toFixed(1)} KB, ready`);
+  assert.deepEqual(await readFile(page), pasted);
+
+  // Typing a log of one's own puts the file aside: that text is read.
+  await page.fill('#lrLogs', '[10:00:00] You shoot the troll and hit for 7 damage!');
+  assert.equal(await page.isHidden('#lrFileInfo'), true);
+  const typed = await readFile(page);
+  assert.match(typed.summary, />7</);
+
+  // A file that holds nothing but white space reads like blank text; one with
+  // nothing recognised gets that message. A name is shown as text, never as markup.
+  for (const [content, message] of [[' \r\n\t\n', 'No logs detected.'], ['hello\nworld', 'Log format not recognized (yet).']]) {
+    await chooseFile(page, { name: '<b>odd</b>.log', mimeType: 'text/plain', buffer: Buffer.from(content) });
+    assert.equal(await page.textContent('#lrFileInfo'), `<b>odd</b>.log — ${Buffer.byteLength(content)} bytes, ready`);
+    assert.deepEqual(await readFile(page), { message, summary: null, breakdown: null, chart: null });
+  }
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('Latin-1 and UTF-8 files read as the text they hold', async () => {
+  const page = await open();
+  const text = [
+    '[20:00:00] Ragnhild Ståhl says, "Hé, à moi!"',
+    '[20:00:04] You shoot Zoë Ærøskøbing and hit for 240 (-12) damage!',
+    '[20:00:04] You critical hit for an additional 60 damage!',
+    '[20:00:09] You attack Zoë Ærøskøbing and hit for 75 damage!',
+    '[20:00:12] You miss Zoë',
+  ].join('\r\n');
+  const pasted = await readPasted(page, text);
+  assert.match(pasted.summary, />375</);
+  for (const [name, encoding] of [['latin1.log', 'latin1'], ['utf8.log', 'utf8']]) {
+    await chooseFile(page, { name, mimeType: 'text/plain', buffer: Buffer.from(text, encoding) });
+    assert.deepEqual(await readFile(page), pasted, name);
+  }
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('the chart: series sums equal the totals, buckets follow the timestamps across midnight, values under the pointer', async () => {
+  const page = await open({ viewport: { width: 1500, height: 1100 } });
+  const log = [
+    '[23:59:50] You shoot the orc and hit for 100 (-3) damage!',
+    '[23:59:55] You attack the orc and hit for 40 damage!',
+    '[23:59:58] The orc hits you for 60 damage!',
+    '[00:00:10] You hit the orc for 30 extra damage!',
+    '[00:00:20] You shoot the orc and hit for 200 damage!',
+    '[00:00:20] You critical hit for an additional 50 damage!',
+  ].join('\n');
+  const at = (pairs) => Array.from({ length: 31 }, (_, i) => pairs[i] ?? 0);
+  const expected = {
+    origin: 86390,
+    bucketSeconds: 1,
+    x: Array.from({ length: 31 }, (_, i) => i),
+    bow: at({ 0: 100, 30: 250 }),
+    melee: at({ 5: 40 }),
+    proc: at({ 20: 30 }),
+  };
+  const pasted = await readPasted(page, log);
+  assert.deepEqual(pasted.chart, expected);
+  await chooseFile(page, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(log) });
+  assert.deepEqual((await readFile(page)).chart, expected);
+
+  // An evening: minute buckets whose sums are the totals of the breakdown.
+  const evening = await readPasted(page, fightLog(21000, 19 * 3600));
+  const chart = evening.chart;
+  assert.equal(chart.bucketSeconds, 60);
+  const totals = await page.evaluate(() =>
+    [...document.querySelectorAll('.lr-breakdown-value')].filter((_, i) => i % 4 === 0).map((v) => Number(v.textContent)),
+  );
+  const sum = (xs) => xs.reduce((a, b) => a + b, 0);
+  const summary = await page.evaluate(() => [...document.querySelectorAll('.lr-stat-row')].map((r) => r.textContent));
+  const procTotal = Number(/Proc Damage.*?(\d+)/.exec(summary.find((r) => r.startsWith('Proc Damage')))[1]);
+  assert.deepEqual([sum(chart.bow), sum(chart.melee), sum(chart.proc)], [...totals, procTotal]);
+
+  // The drawn chart: title, a canvas with ink, and the legend naming the values
+  // under the pointer.
+  const box = await page.locator('.lr-chart .u-over').boundingBox();
+  await page.mouse.move(box.x + box.width * 0.5, box.y + box.height * 0.5);
+  await page.waitForFunction(() => /\d\d:\d\d:\d\d/.test(document.querySelector('.lr-chart .u-legend .u-series .u-value')?.textContent));
+  const facts = await page.evaluate(() => {
+    const chart = document.querySelector('.lr-chart');
+    const canvas = chart.querySelector('canvas');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let ink = 0;
+    for (let i = 3; i < pixels.length; i += 4) if (pixels[i]) ink++;
+    return {
+      title: chart.querySelector('.lr-chart-title').textContent,
+      note: chart.querySelector('.lr-chart-note').textContent,
+      ink: ink / (pixels.length / 4),
+      legend: [...chart.querySelectorAll('.u-legend .u-series')].map((s) => [s.querySelector('.u-label').textContent, s.querySelector('.u-value').textContent]),
+      width: [chart.querySelector('.uplot').getBoundingClientRect().width, chart.getBoundingClientRect().width],
+    };
+  });
+  assert.equal(facts.title, 'Damage over time');
+  assert.equal(facts.note, "Damage per 1 min, from the log's first timestamp");
+  assert.ok(facts.ink > 0.05, `ink ${facts.ink}`);
+  assert.deepEqual(facts.legend.map(([label]) => label), ['Time', 'Bow', 'Melee', 'Procs']);
+  const [time, bow] = facts.legend;
+  const minute = Math.round((Number(time[1].slice(0, 2)) * 3600 + Number(time[1].slice(3, 5)) * 60 - 19 * 3600) / 60);
+  assert.equal(bow[1], String(chart.bow[minute]), `bow value at ${time[1]}`);
+  assert.ok(facts.width[0] <= facts.width[1] && facts.width[0] > facts.width[1] * 0.8, String(facts.width));
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('a 50 MB file: the bar advances and the page answers input while it is read', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orrim-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'chat.log');
+  const block = Buffer.from(`${fightLog(21000)}\n`);
+  const out = fs.openSync(file, 'w');
+  let size = 0;
+  while (size < 50e6) size += fs.writeSync(out, block);
+  fs.closeSync(out);
+
+  const page = await open();
+  // The opened file, kept for comparing with its text parsed in one pass.
+  await page.evaluate(() => document.addEventListener('change', (e) => (window.lastOpenedFile = e.target.files[0]), true));
+  await chooseFile(page, file);
+  assert.equal(await page.textContent('#lrFileInfo'), `chat.log — ${(size / 1e6).toFixed(1)} MB, ready`);
+
+  // Keys pressed during the read are handled during the read: the bar goes on
+  // moving after each was handled.
+  await page.evaluate(() => {
+    const label = document.getElementById('lrProgressLabel');
+    window.readTrace = { labels: [], keys: [] };
+    new MutationObserver(() => readTrace.labels.push(label.textContent)).observe(label, { childList: true });
+    document.addEventListener('keydown', (e) => readTrace.keys.push({ key: e.key, labelsSoFar: readTrace.labels.length }));
+  });
+  await page.click('#lrRunBtn');
+  const keys = ['a', 'b', 'c'];
+  for (const [i, key] of keys.entries()) {
+    await page.waitForFunction((n) => readTrace.labels.length > n && !document.querySelector('.lr-progress').hidden, 2 + i * 15);
+    await page.keyboard.press(key);
+  }
+  await idle(page);
+  const trace = await page.evaluate(() => readTrace);
+  assert.deepEqual(trace.keys.map((k) => k.key), keys);
+  const finalAt = trace.labels.indexOf('100%');
+  for (const key of trace.keys) assert.ok(key.labelsSoFar < finalAt, `key ${key.key} handled before the read ended`);
+  const figures = trace.labels.slice(0, finalAt + 1).map((l) => parseInt(l, 10));
+  assert.ok(figures.every((p, i) => i === 0 || p > figures[i - 1]), 'the bar only moves forward');
+  assert.ok(figures.length > 80, `${figures.length} steps of the bar`);
+
+  // The results equal those of the same text parsed in one pass.
+  const same = await page.evaluate(async () => {
+    const el = document.getElementById('lrResults');
+    const text = await lastOpenedFile.text();
+    const probe = document.createElement('div');
+    renderLogResultsMixed(probe, parseCombatLogMixed(text), computeElapsedMinutesFromLog(text));
+    return probe.querySelector('.lr-summary-list').outerHTML === el.querySelector('.lr-summary-list').outerHTML &&
+      probe.querySelector('.lr-breakdown').outerHTML === el.querySelector('.lr-breakdown').outerHTML;
+  });
+  assert.equal(same, true);
+  assert.deepEqual(page.pageErrors, []);
+});

@@ -1,0 +1,158 @@
+// Reading a log file slice by slice, and the damage-over-time series gathered in the
+// same pass: the record and elapsed time equal those of the whole text, whatever
+// the slices cut.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import * as lr from '../../web/src/logreader/index.js';
+import { bucketSecondsFor, DamageTimeline } from '../../web/src/logreader/timeline.js';
+
+const pad = (n) => String(n).padStart(2, '0');
+const stamp = (s) => `[${pad(Math.floor(s / 3600) % 24)}:${pad(Math.floor(s / 60) % 60)}:${pad(s % 60)}]`;
+
+// A mixed log running over midnight, with characters of two and three bytes in
+// UTF-8 and line endings of both kinds.
+function mixedLog(count) {
+  const lines = [];
+  let clock = 23 * 3600 + 50 * 60;
+  for (let i = 0; i < count; i++) {
+    if (i % 7 === 0) clock = (clock + 1) % 86400;
+    const t = stamp(clock);
+    const kinds = [
+      `${t} You shoot the orc and hit for ${i % 300} (-2) damage!`,
+      `${t} You critically hit for an additional ${i % 50} damage!`,
+      `${t} You attack the ørc with your blade and hit for ${i % 90} damage!`,
+      `${t} You miss!`,
+      `${t} You hit the orc for ${i % 20} extra damage!`,
+      `${t} You hit the orc for ${i % 33} (-4) damage!`,
+      `${t} Élodie says, "the ☃ is back"`,
+      `${t} You shoot the orc with your bow!`,
+    ];
+    lines.push(kinds[(i * 5) % kinds.length]);
+  }
+  return lines.join(count % 2 ? '\r\n' : '\n');
+}
+
+const asFile = (data, name = 'chat.log') => new File([data], name);
+const sums = (series) => ['bow', 'melee', 'proc'].map((k) => series[k].reduce((a, b) => a + b, 0));
+
+test('a file read in slices gives the record and elapsed time of the whole text', async () => {
+  const text = mixedLog(6000) + '\n';
+  const expected = lr.parseCombatLogMixed(text);
+  const minutes = lr.computeElapsedMinutesFromLog(text);
+  const pasted = await lr.readCombatLogText(text);
+  assert.deepEqual(pasted.result, expected);
+  // Slices that cut lines, line breaks, CR LF pairs and multi-byte characters.
+  for (const sliceBytes of [1, 2, 7, 1000, 65536, 1 << 22]) {
+    const read = await lr.readCombatLogFile(asFile(text), null, { sliceBytes });
+    assert.deepEqual(read.result, expected, `slices of ${sliceBytes}`);
+    assert.equal(read.elapsedMinutes, minutes, `slices of ${sliceBytes}`);
+    assert.deepEqual(read.series, pasted.series, `slices of ${sliceBytes}`);
+    assert.equal(read.blank, false);
+  }
+});
+
+test('texts at the edges read the same from a file', async () => {
+  const shot = '[10:00:00] You shoot and hit for 5 damage!';
+  const crit = '[10:00:01] You critical hit for an additional 3 damage!';
+  const cases = [
+    ['empty', '', true],
+    ['white space only', ' \n\t\r\n ', true],
+    ['no line break at the end', shot, false],
+    ['critical as the very last line', `${shot}\n${crit}`, false],
+    ['closing break after the critical', `${shot}\r\n${crit}\r\n`, false],
+    ['lone carriage returns inside lines', `${shot}\r${crit}\n[10:05:00] x\r[11:00:00] y`, false],
+    ['stamps after U+2028 count for the time', `${shot}\u2028[12:00:00] z`, false],
+    ['a byte order mark is not text', `\uFEFF${shot}\n[10:00:30] You miss`, false],
+    ['no timestamp at all', 'You miss\nhello', false],
+  ];
+  for (const [name, text, blank] of cases) {
+    const pasted = text.replace(/^\uFEFF/, '');
+    for (const sliceBytes of [1, 3, 1 << 20]) {
+      const read = await lr.readCombatLogFile(asFile(text), null, { sliceBytes });
+      assert.deepEqual(read.result, lr.parseCombatLogMixed(pasted), name);
+      assert.equal(read.elapsedMinutes, lr.computeElapsedMinutesFromLog(pasted), name);
+      assert.equal(read.blank, blank, name);
+    }
+  }
+});
+
+test('bytes that are not UTF-8 are read as Windows-1252 from the start', async () => {
+  const text = '[10:00:00] Ragnhild Ståhl says, "Hé!"\n[10:00:05] You shoot Zoë and hit for 40 damage!\n[10:00:09] You miss Zoë';
+  const latin1 = Buffer.from(text, 'latin1');
+  assert.throws(() => new TextDecoder('utf-8', { fatal: true }).decode(latin1));
+  // 0x80-0x9F are Windows' additions (the euro sign, curly quotes).
+  const windows = Buffer.concat([Buffer.from([0x93]), Buffer.from(' quoted\n', 'latin1'), latin1]);
+  const cases = [
+    ['Latin-1', latin1, text],
+    ['Windows-1252 quotes', windows, `\u201C quoted\n${text}`],
+    ['UTF-8 stays UTF-8', Buffer.from(text, 'utf8'), text],
+  ];
+  for (const [name, bytes, decoded] of cases) {
+    for (const sliceBytes of [5, 1 << 20]) {
+      const read = await lr.readCombatLogFile(asFile(bytes), null, { sliceBytes });
+      assert.deepEqual(read.result, lr.parseCombatLogMixed(decoded), name);
+      assert.equal(read.result.bow.hits, 1, name);
+      assert.equal(read.result.playerMisses, 1, name);
+      assert.equal(read.elapsedMinutes, 9 / 60, name);
+    }
+  }
+});
+
+test('progress while a file is read: rising fractions at the chunk boundaries, then 1', async () => {
+  const text = mixedLog(5000);
+  const reports = [];
+  await lr.readCombatLogFile(asFile(text), (p) => reports.push(p), { sliceBytes: 4096 });
+  assert.equal(reports.at(-1), 1);
+  const during = reports.slice(0, -1);
+  assert.ok(during.length >= 5, `${during.length} reports`);
+  assert.ok(during.every((p, i) => p > 0 && p <= 0.99 && (i === 0 || p >= during[i - 1])), String(during));
+});
+
+test('damage over time: every amount in the bucket of its timestamp, midnight as for the elapsed time', async () => {
+  const log = [
+    '[23:59:50] You shoot the orc and hit for 100 (-3) damage!',
+    '[23:59:52] The orc hits you for 60 damage!',
+    '[23:59:55] You attack the orc and hit for 40 damage!',
+    '[00:00:10] You hit the orc for 30 extra damage!',
+    '[00:00:12] You hit the orc for 7 (-1) damage!',
+    '[00:00:20] You shoot the orc and hit for 200 damage!',
+    '[00:00:20] You critical hit for an additional 50 damage!',
+  ].join('\n');
+  for (const read of [await lr.readCombatLogText(log), await lr.readCombatLogFile(asFile(log), null, { sliceBytes: 9 })]) {
+    const { series, result } = read;
+    assert.equal(series.origin, 23 * 3600 + 59 * 60 + 50);
+    assert.equal(series.bucketSeconds, 1);
+    assert.deepEqual(series.x, Array.from({ length: 31 }, (_, i) => i));
+    const at = (pairs) => Array.from({ length: 31 }, (_, i) => pairs[i] ?? 0);
+    assert.deepEqual(series.bow, at({ 0: 100, 30: 250 }));
+    assert.deepEqual(series.melee, at({ 5: 40 }));
+    assert.deepEqual(series.proc, at({ 20: 30, 22: 7 }));
+    assert.deepEqual(sums(series), [result.bow.total, result.melee.total, result.proc.total]);
+  }
+
+  // A long log: buckets sized from its span; the sums still equal the totals.
+  const text = mixedLog(40000);
+  const read = await lr.readCombatLogText(text);
+  assert.equal(read.series.bucketSeconds, bucketSecondsFor(Math.round(read.elapsedMinutes * 60) + 1));
+  assert.ok(read.series.x.length <= 120);
+  assert.deepEqual(sums(read.series), [read.result.bow.total, read.result.melee.total, read.result.proc.total]);
+});
+
+test('bucket sizes follow the span; unchecked timestamps keep their damage', () => {
+  const cases = [[0, 1], [30, 1], [120, 1], [121, 2], [600, 5], [601, 10], [3600, 30], [2 * 3600, 60], [8 * 3600, 300], [86400, 900], [362439, 3600]];
+  for (const [span, size] of cases) assert.equal(bucketSecondsFor(span), size, `span ${span} s`);
+
+  // A time before the first one even after a pass over midnight (99:99:99 first).
+  const timeline = new DamageTimeline();
+  timeline.setOrigin(99 * 3600 + 99 * 60 + 99);
+  timeline.add('bow', 12, '[00:00:00] You shoot and hit for 12 damage!');
+  timeline.add('bow', 5, '[99:99:99] You shoot and hit for 5 damage!');
+  const series = timeline.series(0);
+  assert.deepEqual([series.bow[0], series.x.length], [17, 1]);
+});
+
+test('a line longer than many slices is read whole', async () => {
+  const line = `[10:00:00] You shoot ${'x'.repeat(2 << 20)} for 5 damage!`;
+  const read = await lr.readCombatLogFile(asFile(`${line}\n[10:00:02] You miss`), null, { sliceBytes: 4096 });
+  assert.deepEqual([read.result.bow.hits, read.result.totalDamage, read.result.playerMisses, read.elapsedMinutes], [1, 5, 1, 2 / 60]);
+});
