@@ -216,7 +216,8 @@ test('Locations rows per realm, in order with counts; vault keepers only in Hibe
   await page.click('.poi-filter:has(input[data-type="dungeon"]) input');
   await page.evaluate(() => document.querySelectorAll('.poi-filter').forEach((r) => r.remove()));
   await page.waitForFunction(() => document.querySelectorAll('.poi-filter').length > 0, null, { timeout: 3000 });
-  assert.deepEqual(await rows(), [named(225), ...expected('midgard')]);
+  await counted(271);
+  assert.deepEqual(await rows(), [named(271), ...expected('midgard')]);
   assert.equal(await page.$eval('.poi-filter input[data-type="dungeon"]', (i) => i.checked), false);
 });
 
