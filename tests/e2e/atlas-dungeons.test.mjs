@@ -191,6 +191,8 @@ test('dungeon monsters follow the player level, the search and their cards', asy
   await page.waitForFunction(() => document.activeElement === document.querySelector('.search-field input'));
   await page.keyboard.type('lich');
   await page.waitForFunction(() => [...document.querySelectorAll('.result-card strong')].some((s) => s.textContent === 'Dread Lichess'));
+  // The dungeon cards follow the search a moment after the application's own.
+  await page.waitForFunction(() => [...document.querySelectorAll('.dungeon-result-card')].every((c) => c.textContent.toLowerCase().includes('lich')));
   const card = await page.$eval('.dungeon-result-card', (c) => [c.querySelector('.result-level').textContent, c.querySelector('strong').textContent, c.querySelector('.result-copy span').textContent]);
   assert.deepEqual(card, ['26', 'Dread Lichess', 'Cursed Tomb · 62,390, 55,570']);
   await page.click('.dungeon-result-card');
