@@ -233,7 +233,13 @@ function start(doc) {
       const button = [...doc.querySelectorAll(SELECTOR.realmButtons)].find((b) => b.textContent.trim().toLowerCase() === realmId);
       if (!button) return false;
       button.click();
-      win.setTimeout(() => focusDungeon(d.name, realmId), 160);
+      // The realm's own fit may still be zooming: Leaflet drops a new view asked
+      // for during a zoom animation, so the dungeon's waits for it to end.
+      const focusWhenStill = () => {
+        if (map._animatingZoom) map.once('zoomend', () => win.setTimeout(focusWhenStill, 0));
+        else focusDungeon(d.name, realmId);
+      };
+      win.setTimeout(focusWhenStill, 160);
       return true;
     }
     fitDungeon(d);
