@@ -27,7 +27,7 @@ function startProbe() {
     const t = performance.now();
     if (!window.__t.map && window.__veyraMap) window.__t.map = t;
     if (!window.__t.markers && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)').length === 212) window.__t.markers = t;
-    const tiles = document.querySelectorAll('.leaflet-overlay-pane img');
+    const tiles = document.querySelectorAll('.leaflet-overlay-pane img:not(.dungeon-map-image)');
     if (!window.__t.tiles && tiles.length === 48 && [...tiles].every((i) => i.complete && i.naturalWidth > 0)) window.__t.tiles = t;
     if (!window.__t.tiles) setTimeout(tick, 1);
   };
@@ -38,7 +38,7 @@ function startProbe() {
 async function timeActions({ kind, samples }) {
   const tickOnce = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0); });
   const markers = () => document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)');
-  const overlays = () => document.querySelectorAll('.leaflet-overlay-pane img');
+  const overlays = () => document.querySelectorAll('.leaflet-overlay-pane img:not(.dungeon-map-image)');
   const byText = (t) => [...document.querySelectorAll('.realm-switch button')].find((b) => b.textContent === t);
   const setValue = (el, value) => {
     const proto = el.tagName === 'SELECT' ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
@@ -159,7 +159,7 @@ async function desktopFigures() {
     await app.eval('main', `document.querySelector('[data-atlas-link]').click(); return true;`);
     await app.waitForPage('atlas');
     await waitFor(async () => app.eval('atlas', `
-      const tiles = [...document.querySelectorAll('.leaflet-overlay-pane img')];
+      const tiles = [...document.querySelectorAll('.leaflet-overlay-pane img:not(.dungeon-map-image)')];
       return tiles.length === 48 && tiles.every((t) => t.complete && t.naturalWidth > 0)
         && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)').length === 212;`), { what: 'Albion shown', timeoutMs: 60000 });
     await sleep(3000);
