@@ -4,16 +4,7 @@
 //   - passages: polylines of a given width (round ends and joins);
 //   - water (pools, channels): polygons painted over the floor, not walkable.
 // Coordinates are picture pixels of the square plan, y downward.
-
-function insidePolygon(points, px, py) {
-  let inside = false;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i++) {
-    const [xi, yi] = points[i];
-    const [xj, yj] = points[j];
-    if (yi > py !== yj > py && px < ((xj - xi) * (py - yi)) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
-}
+import { insidePolygon } from '../../web/atlas/src/terrain.js';
 
 export function segmentDistance(px, py, [ax, ay], [bx, by]) {
   const dx = bx - ax;

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { MAPS, DUNGEON_GRID, monsterId } from '../../../web/atlas/addons/dungeons/layout.js';
 import { DUNGEON_DIR, DUNGEON_MONSTERS_FILE, PLAN_SIZE, writeDungeonMonsters } from '../index.mjs';
-import { openFloor, onFloor } from '../dungeon-floor.mjs';
+import { openFloor, onFloor, inWater } from '../dungeon-floor.mjs';
 import { rng } from './rng.mjs';
 
 const S = PLAN_SIZE;
@@ -500,19 +500,9 @@ function crossesWater(plan, [ax, ay], [bx, by]) {
   for (let t = 0; t <= 1; t += 0.05) {
     const x = ax + (bx - ax) * t;
     const y = ay + (by - ay) * t;
-    if (plan.water.some((w) => insideWater(w.points, x, y))) return true;
+    if (inWater(plan, x, y)) return true;
   }
   return false;
-}
-
-function insideWater(points, px, py) {
-  let inside = false;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i++) {
-    const [xi, yi] = points[i];
-    const [xj, yj] = points[j];
-    if (yi > py !== yj > py && px < ((xj - xi) * (py - yi)) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
 }
 
 // ---- monsters ----

@@ -46,7 +46,8 @@ export function coastMargin(coast, px, py) {
   return coast.margin + coast.swing * (fractalNoise(px / coast.scale, py / coast.scale, coast.seed) * 2 - 1);
 }
 
-function insidePolygon(points, px, py) {
+// Whether a point lies inside a polygon (even-odd rule).
+export function insidePolygon(points, px, py) {
   let inside = false;
   for (let i = 0, j = points.length - 1; i < points.length; j = i++) {
     const [xi, yi] = points[i];

@@ -3,6 +3,7 @@
 // that follow the application's filters and player level), dungeon entries in
 // the zone list, combined counts, and "Go to dungeon" in the popups of dungeon
 // entrances.
+import { el, setText } from '../dom.js';
 import MONSTERS from '../../../../data/atlas/dungeon-monsters.json';
 import {
   CLASS, SELECTOR, TEXT, afterUserAction, currentRealm, mapImageClass, namedLayerOn, namedRow, playerLevel, searchText,
@@ -38,19 +39,6 @@ const STYLE = `
 .monster-popup .${GO_BUTTON}:hover { background: linear-gradient(180deg, #d6b65f4d, #d6b65f26); border-color: #d6b65fc0; }
 `;
 
-function el(doc, tag, className, text) {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-function setText(node, text) {
-  if (!node || node.textContent === text) return;
-  const only = node.childNodes.length === 1 ? node.firstChild : null;
-  if (only && only.nodeType === 3) only.nodeValue = text;
-  else node.textContent = text;
-}
 
 const firstNumber = (text) => {
   const m = /\d+/.exec(String(text ?? ''));

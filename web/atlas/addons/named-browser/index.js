@@ -4,6 +4,7 @@
 // full-height result list kept in the chosen order). It owns no data: it
 // rearranges, relabels and sorts what the application and the dungeon script
 // put into the sidebar.
+import { el, setText } from '../dom.js';
 import { CLASS, ID, SELECTOR, TEXT, namedLayerOn, namedRow } from '../../src/contract.js';
 import { SORTS, comparator, keepInPlace, realmTotal, shownTotal, sortKey } from './order.js';
 
@@ -28,21 +29,6 @@ const RESULTS_HEADING = 'Results';
 const SEARCH_LABEL = 'Search monsters';
 const POLL_MS = 100;
 
-function el(doc, tag, className, text) {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-// Sets an element's text only when it differs. A lone text node is changed in
-// place, so that a text the page's renderer owns keeps its node.
-function setText(node, text) {
-  if (!node || node.textContent === text) return;
-  const only = node.childNodes.length === 1 ? node.firstChild : null;
-  if (only && only.nodeType === 3) only.nodeValue = text;
-  else node.textContent = text;
-}
 
 function start(doc) {
   const win = doc.defaultView;

@@ -1,6 +1,7 @@
 // Popups of the points of interest and the horse-route section of a stable
 // master's. Built as DOM nodes with every record text set as text, so nothing
 // from the records is ever read as markup.
+import { el } from '../dom.js';
 import { CLASS } from '../../src/contract.js';
 import { displayName, typeTitle } from './model.js';
 import { travelTime } from './routes.js';
@@ -10,13 +11,6 @@ export const TEXT = Object.freeze({
   noRoutes: 'No routes listed.',
   notMapped: 'Destination is not mapped yet',
 });
-
-function el(doc, tag, className, text) {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 // Grouped the way the user's locale writes numbers: 17,850 in English.
 const localeNumber = (n) => (typeof n === 'number' ? n.toLocaleString() : String(n));

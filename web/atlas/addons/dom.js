@@ -1,0 +1,17 @@
+// Small DOM helpers shared by the add-on scripts.
+
+export function el(doc, tag, className, text) {
+  const node = doc.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+// Sets an element's text only when it differs. A lone text node is changed in
+// place, so that a text the page's renderer owns keeps its node.
+export function setText(node, text) {
+  if (!node || node.textContent === text) return;
+  const only = node.childNodes.length === 1 ? node.firstChild : null;
+  if (only && only.nodeType === 3) only.nodeValue = text;
+  else node.textContent = text;
+}
