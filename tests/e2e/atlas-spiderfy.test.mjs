@@ -20,9 +20,26 @@ async function openAtlas() {
 }
 
 // Sets the view at once and waits for the badges to follow (80 ms after the last change).
+// The map may still be answering earlier input (a realm switch's animated zoom, a wheel
+// zoom that starts after its debounce), and Leaflet puts that zoom's end view back when
+// it ends; so the view is set again until it holds. The map may pan to keep the view
+// inside its bounds: the spot must end well inside the map.
 async function viewAt(page, latlng, zoom) {
-  await page.evaluate(([ll, z]) => window.__veyraMap.setView(ll, z, { animate: false }), [latlng, zoom]);
-  await settle(page);
+  let seen;
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await page.waitForFunction(() => !window.__veyraMap._animatingZoom && !(window.__veyraMap._panAnim && window.__veyraMap._panAnim._inProgress));
+    await page.evaluate(([ll, z]) => window.__veyraMap.setView(ll, z, { animate: false }), [latlng, zoom]);
+    await settle(page);
+    seen = await page.evaluate((ll) => {
+      const m = window.__veyraMap;
+      const p = m.latLngToContainerPoint(ll);
+      const size = m.getSize();
+      return [p.x, p.y, size.x, size.y, m.getZoom()];
+    }, latlng);
+    const [x, y, w, h, z] = seen;
+    if (z === zoom && x > 60 && y > 60 && x < w - 60 && y < h - 60) return;
+  }
+  assert.fail(`spot at ${seen.slice(0, 2)} of ${seen.slice(2, 4)}, zoom ${seen[4]}`);
 }
 async function settle(page) {
   await page.evaluate(() => new Promise((resolve) => {
