@@ -6,6 +6,7 @@
 //   - the desktop program under Xvfb: the Atlas window's web process memory with
 //     Albion shown, next to the main window's.
 import fs from 'node:fs';
+import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { startDisplay, startApp, waitFor, descendants, sleep } from '../desktop/harness.mjs';
 
@@ -76,10 +77,12 @@ async function timeActions({ kind, samples }) {
       };
     }
     await tickOnce();
+    performance.mark(`${kind}-s${i}`);
     const t0 = performance.now();
     act();
     while (!done()) await tickOnce();
     times.push(performance.now() - t0);
+    performance.mark(`${kind}-e${i}`);
     // The same event on an element nobody listens to.
     const b0 = performance.now();
     setValue(bare, i % 2 === 0 ? '1' : '2');
@@ -116,16 +119,38 @@ async function browserFigures() {
     console.log(`  page start to all 48 tiles decoded        ${ms(med('tiles'))}`);
     console.log(`  baseline: a small document from the store ${ms(stats(blank).median)} (response end)`);
     await page.waitForTimeout(500);
-    console.log(`  ${'action'.padEnd(34)}  median        p95       baseline median   target`);
     const results = {};
+    // Main-thread CPU time of each sample from the thread timestamps of its marks:
+    // on a busy machine the wall time grows with other work, the CPU time much less.
+    const cdp = await page.context().newCDPSession(page);
+    const events = [];
+    cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+    const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['blink.user_timing'] }, transferMode: 'ReportEvents' });
+    const walls = {};
     for (const kind of ['realm', 'level', 'keystroke']) {
-      const { times, baseline } = await page.evaluate(timeActions, { kind, samples: SAMPLES });
+      walls[kind] = await page.evaluate(timeActions, { kind, samples: SAMPLES });
+      if (kind === 'realm') await page.evaluate(() => [...document.querySelectorAll('.realm-switch button')].find((x) => x.textContent === 'Albion').click());
+    }
+    await cdp.send('Tracing.end');
+    await traced;
+    const tts = new Map(events.filter((e) => e.cat === 'blink.user_timing' && e.tts !== undefined).map((e) => [e.name, e.tts]));
+    console.log(`  machine load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores; verdict on the wall-time median`);
+    console.log(`  ${'action'.padEnd(34)}  median        p95       baseline median   main-thread CPU median   target`);
+    for (const kind of ['realm', 'level', 'keystroke']) {
+      const { times, baseline } = walls[kind];
+      const cpu = [];
+      for (let i = 0; i < times.length; i++) {
+        const a = tts.get(`${kind}-s${i}`);
+        const b = tts.get(`${kind}-e${i}`);
+        if (a !== undefined && b !== undefined) cpu.push((b - a) / 1000);
+      }
       const s = stats(times);
       const b = stats(baseline);
       results[kind] = s.median;
       const label = { realm: 'realm switch → overlays + markers', level: 'player level → all recoloured', keystroke: 'search keystroke → list + markers' }[kind];
-      console.log(`  ${label.padEnd(34)} ${ms(s.median)} ${ms(s.p95)} ${ms(b.median)}   < ${TARGETS[kind]} ms ${s.median < TARGETS[kind] ? 'OK' : 'OVER TARGET'}`);
-      if (kind === 'realm') await page.evaluate(() => [...document.querySelectorAll('.realm-switch button')].find((x) => x.textContent === 'Albion').click());
+      const cpuText = cpu.length ? ms(stats(cpu).median) : '      n/a';
+      console.log(`  ${label.padEnd(34)} ${ms(s.median)} ${ms(s.p95)} ${ms(b.median)}   ${cpuText.padStart(22)}   < ${TARGETS[kind]} ms ${s.median < TARGETS[kind] ? 'OK' : 'OVER TARGET'}`);
     }
     return results;
   } finally {
@@ -179,4 +204,4 @@ async function desktopFigures() {
 }
 
 await browserFigures();
-await desktopFigures();
+if (process.env.ATLAS_BENCH_DESKTOP !== "0") await desktopFigures();

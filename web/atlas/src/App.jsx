@@ -44,6 +44,7 @@ export default function App({ dataset, loadLeaflet }) {
   const mapRef = useRef(null);
   const leafletRef = useRef(null);
   const tileLayerRef = useRef(null);
+  const realmPicturesRef = useRef(new Map());
   const markerLayerRef = useRef(null);
   // Record id → { marker, con, level, realm } of the markers on the map.
   const markersRef = useRef(new Map());
@@ -88,6 +89,7 @@ export default function App({ dataset, loadLeaflet }) {
       if (mapRef.current) mapRef.current.remove();
       mapRef.current = null;
       tileLayerRef.current = null;
+      realmPicturesRef.current.clear();
       markerLayerRef.current = null;
       markersRef.current.clear();
     };
@@ -99,10 +101,18 @@ export default function App({ dataset, loadLeaflet }) {
     const L = leafletRef.current;
     const map = mapRef.current;
     const layer = tileLayerRef.current;
-    layer.clearLayers();
-    for (const tile of realmTiles(info)) {
-      L.imageOverlay(tile.path, tile.bounds, { interactive: false, className: mapImageClass(realm) }).addTo(layer);
+    // Each realm's overlays are made once and kept: coming back to a realm puts its
+    // pictures back instead of making and decoding them again.
+    const pictures = realmPicturesRef.current;
+    if (!pictures.has(realm)) {
+      const group = L.layerGroup();
+      for (const tile of realmTiles(info)) {
+        group.addLayer(L.imageOverlay(tile.path, tile.bounds, { interactive: false, className: mapImageClass(realm) }));
+      }
+      pictures.set(realm, group);
     }
+    layer.clearLayers();
+    layer.addLayer(pictures.get(realm));
     map.setMaxBounds(paddedBounds(info, BOUNDS_MARGIN));
     map.fitBounds(realmBounds(info), { padding: FIT_PADDING });
   }, [mapReady, realm, info]);
