@@ -153,6 +153,9 @@ try {
   report(`${HOURS} h of polls (fast clock)`, afterSwitches, afterPoll,
     `; ${(stats.hits || 0) - hitsBefore} of ${polls} polls reached the server, ${ticks} countdown ticks, ${((Date.now() - t) / 1000).toFixed(0)} s`);
   console.log(`  ${''.padEnd(34)} web processes, mean of the first and last quarter of the day: ${mib(firstQuarter)} -> ${mib(lastQuarter)} (${signed(lastQuarter - firstQuarter)})`);
+  // The shape tells a leak (steady climb) from a heap settling at its working size.
+  const eighths = [...Array(8)].map((_, i) => web[Math.min(web.length - 1, Math.round(((i + 1) * web.length) / 8) - 1)]);
+  console.log(`  ${''.padEnd(34)} web processes at each eighth of the day: ${eighths.map((k) => (k / 1024).toFixed(0)).join(' ')} MiB`);
 
   const end = afterPoll;
   const growth = end.host - start.host;
