@@ -299,6 +299,17 @@ async function main() {
     logLevel: 'warning',
     plugins: [uplotLanguagePlugin],
   });
+  // The log reader's worker, a script of its own beside main.js.
+  await build({
+    entryPoints: [path.join(webDir, 'src', 'logreader', 'worker.js')],
+    bundle: true,
+    format: 'iife',
+    target: ['chrome100', 'safari15'],
+    minify: true,
+    legalComments: 'none',
+    outfile: path.join(out, 'logreader-worker.js'),
+    logLevel: 'warning',
+  });
   write('monster-data.js', monsterDataScript(fs.readFileSync(monsterSource, 'utf8'), path.relative(rootDir, monsterSource)));
   await buildAtlas();
   copyStatic('images');

@@ -347,15 +347,16 @@ export function computeElapsedMinutesFromLog(text) {
 export const stampSeconds = (m) => Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3]);
 
 const isTerminator = (c) => c === 10 || c === 13 || c === 0x2028 || c === 0x2029;
+const FIRST_STAMP_BLOCK = 256;
 const STAMP_BLOCK = 1 << 16;
 
 // The last line-start timestamp, searched block by block from the end so that a long
-// log costs only its trailing lines. The first timestamp (at `floor`) is always
-// there to be found.
+// log costs only its trailing lines; the first block is small, as the last line
+// usually has one. The first timestamp (at `floor`) is always there to be found.
 export function lastLineStamp(text, floor, to = text.length) {
   const re = new RegExp(LINE_STAMP.source, 'gm');
-  for (let end = to; ; end -= STAMP_BLOCK) {
-    const start = Math.max(floor, end - STAMP_BLOCK);
+  for (let end = to, block = FIRST_STAMP_BLOCK; ; end -= block, block = Math.min(2 * block, STAMP_BLOCK)) {
+    const start = Math.max(floor, end - block);
     // The block plus the length of a timestamp, for one that starts inside it.
     const part = text.slice(start, Math.min(text.length, end + 10));
     // The block's first position starts a line only if the text says so.

@@ -18,22 +18,22 @@ export async function readCombatLogText(text, onProgress) {
   return { result, elapsedMinutes, series: timeline.series(elapsedMinutes) };
 }
 
-// Bytes read from a file at a time: on the page's own thread, where decoding a
-// slice is one task, a small slice; in a worker, where nothing waits for the
-// thread, slices large enough that the cost of each read hardly counts.
+// The most bytes decoded at a time. The file is read as a stream, in chunks of the
+// browser's choosing (a megabyte or two in Chromium); on the page's own thread,
+// where decoding a chunk is one task, larger chunks are cut to this size.
 export const SLICE_BYTES = 1 << 20;
-export const WORKER_SLICE_BYTES = 8 << 20;
 
 class NotUtf8 extends Error {}
 
 // A file is decoded as UTF-8. The game client on Windows writes its log in the
 // system's code page, so at the first byte sequence that is not valid UTF-8 the
 // whole file is read again from the start as Windows-1252 (Latin-1 with the
-// printable characters Windows adds in 0x80-0x9F). `yielding: false` runs the read
-// without handing the thread back between chunks (for a worker, where there is no
-// page to keep answering).
+// printable characters Windows adds in 0x80-0x9F). `sliceBytes: Infinity` decodes
+// the chunks as they come; `yielding: false` runs the read without handing the
+// thread back between chunks (both for a worker, where no page waits for it).
 export async function readCombatLogFile(file, onProgress, { sliceBytes = SLICE_BYTES, yielding = true } = {}) {
-  const options = { sliceBytes, yielding };
+  // A size below one byte would never get through the file.
+  const options = { sliceBytes: sliceBytes >= 1 ? sliceBytes : SLICE_BYTES, yielding };
   try {
     return await readFileAs(file, 'utf-8', onProgress, options);
   } catch (err) {
@@ -54,6 +54,22 @@ function joinBytes(parts) {
     at += p.length;
   }
   return out;
+}
+
+// The file's bytes from `start`, in pieces of at most `maxBytes`.
+async function* chunksOf(file, start, maxBytes) {
+  const reader = file.slice(start).stream().getReader();
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      if (value.length <= maxBytes) yield value;
+      else for (let at = 0; at < value.length; at += maxBytes) yield value.subarray(at, Math.min(value.length, at + maxBytes));
+    }
+  } finally {
+    // Stops the reading when the bytes turn out not to be UTF-8.
+    reader.cancel().catch(() => {});
+  }
 }
 
 async function startsWithBom(file) {
@@ -135,22 +151,11 @@ async function readFileAs(file, encoding, onProgress, { sliceBytes, yielding }) 
   try {
     const start = utf8 && (await startsWithBom(file)) ? UTF8_BOM.length : 0;
     read = start;
-    // The next slice is asked for before the current one is parsed, so the file is
-    // read while the text before it is parsed.
-    const readSlice = (at) => {
-      const pending = file.slice(at, Math.min(size, at + sliceBytes)).arrayBuffer();
-      // Left behind when the bytes turn out not to be UTF-8: not an error of its own.
-      pending.catch(() => {});
-      return pending;
-    };
-    let next = start < size ? readSlice(start) : null;
-    // The bytes after the last line feed so far. Slices without a line feed wait
-    // here, so a very long line is joined once rather than copied with every slice.
+    // The bytes after the last line feed so far. Chunks without a line feed wait
+    // here, so a very long line is joined once rather than copied with every chunk.
     let carry = [];
-    for (let at = start; at < size; at += sliceBytes) {
-      const bytes = new Uint8Array(await next);
-      next = at + sliceBytes < size ? readSlice(at + sliceBytes) : null;
-      read = Math.min(size, at + sliceBytes);
+    for await (const bytes of chunksOf(file, start, sliceBytes)) {
+      read += bytes.length;
       const firstBreak = bytes.indexOf(LINE_FEED);
       if (firstBreak < 0) {
         carry.push(bytes);
@@ -162,7 +167,7 @@ async function readFileAs(file, encoding, onProgress, { sliceBytes, yielding }) 
       const line = joinBytes(carry);
       carry = lastBreak + 1 < bytes.length ? [bytes.slice(lastBreak + 1)] : [];
       carryBytes = bytes.length - lastBreak - 1;
-      // The line that the previous slices left open, then the rest of this slice's
+      // The line that the previous chunks left open, then the rest of this chunk's
       // complete lines, read where they lie.
       take(line, false);
       take(bytes.subarray(firstBreak + 1, lastBreak + 1), false);
