@@ -205,3 +205,16 @@ test('slice sizes below one byte read as the default size', async () => {
     assert.deepEqual(read.result, expected, `slices of ${sliceBytes}`);
   }
 });
+
+test('a U+FEFF inside the file is text, wherever a piece starts', async () => {
+  // Only the file's first bytes can be a byte order mark; here the character opens a
+  // later line, which then does not start with its timestamp.
+  const text = '[10:00:00] You miss\n\uFEFF[10:00:05] You shoot the orc and hit for 5 damage!\n[10:00:09] You miss';
+  const expected = lr.parseCombatLogMixed(text);
+  assert.equal(expected.bow.events, 0);
+  for (const sliceBytes of [1, 20, 1 << 20]) {
+    const read = await lr.readCombatLogFile(asFile(text), null, { sliceBytes });
+    assert.deepEqual(read.result, expected, `slices of ${sliceBytes}`);
+    assert.equal(read.elapsedMinutes, lr.computeElapsedMinutesFromLog(text), `slices of ${sliceBytes}`);
+  }
+});

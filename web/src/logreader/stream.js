@@ -1,5 +1,5 @@
 // Reading a log for the results page: the chunked parse of pasted text, or of a
-// chat.log file read slice by slice, each with the damage-over-time series gathered
+// chat.log file read as a stream, each with the damage-over-time series gathered
 // in the same pass. The record and the elapsed minutes are those the parser gives
 // for the same text.
 import {
@@ -124,12 +124,12 @@ async function readFileAs(file, encoding, onProgress, { sliceBytes, yielding }) 
   let read = 0;
   let carryBytes = 0;
   let bytesPerChar = 1;
-  const take = (bytes, last) => {
+  const take = (bytes, final) => {
     const piece = decode(bytes);
     if (piece.length) bytesPerChar = bytes.length / piece.length;
     if (blank) blank = !/\S/.test(piece);
     scanStamps(piece);
-    if (last) lines.finish(piece);
+    if (final) lines.finish(piece);
     else lines.feed(piece);
   };
   let shown = 0;
@@ -175,7 +175,7 @@ async function readFileAs(file, encoding, onProgress, { sliceBytes, yielding }) 
         if (atBoundary(parser.step())) await yielder.yield();
       }
     }
-    take(joinBytes(carry.length ? carry : [new Uint8Array(0)]), true);
+    take(joinBytes(carry), true);
     carryBytes = 0;
     for (;;) {
       const used = parser.step();
