@@ -288,16 +288,19 @@ async function main() {
 
   write('index.html', expandIncludes(fs.readFileSync(path.join(webDir, 'index.html'), 'utf8'), webDir));
   buildStyles();
+  // The page's scripts: one bundle each, for the engines of both windows.
+  const script = { bundle: true, format: 'iife', target: ['chrome100', 'safari15'], minify: true, legalComments: 'none', logLevel: 'warning' };
   await build({
+    ...script,
     entryPoints: [path.join(webDir, 'src', 'main.js')],
-    bundle: true,
-    format: 'iife',
-    target: ['chrome100', 'safari15'],
-    minify: true,
-    legalComments: 'none',
     outfile: path.join(out, 'main.js'),
-    logLevel: 'warning',
     plugins: [uplotLanguagePlugin],
+  });
+  // The log reader's worker, a script of its own beside main.js.
+  await build({
+    ...script,
+    entryPoints: [path.join(webDir, 'src', 'logreader', 'worker.js')],
+    outfile: path.join(out, 'logreader-worker.js'),
   });
   write('monster-data.js', monsterDataScript(fs.readFileSync(monsterSource, 'utf8'), path.relative(rootDir, monsterSource)));
   await buildAtlas();

@@ -1,16 +1,20 @@
 // The log reader with a 100 MB chat.log opened as a file, in Chromium against --serve:
-// the time from pressing Read Log to the results (file read in slices, parsed, the
-// results and the chart drawn), against parseCombatLogMixed on the same text already
-// in memory (target: within 1.5x); the renderer's peak resident memory while the file
-// is read, next to the file's size; and the longest main-thread task meanwhile
-// (target: under 50 ms). As in the million-line benchmark, the verdicts use the page
-// thread's CPU time, since wall time on a shared machine mostly measures waiting for
-// a core; both are printed, with the load average.
+// the time from pressing Read Log to the results (the file read, decoded and parsed
+// in the log reader's worker, the results and the chart drawn on the page), against
+// parseCombatLogMixed on the same text already in memory (target: within 1.5x); the
+// renderer's peak resident memory while the file is read, next to the file's size;
+// and the longest main-thread task meanwhile (target: under 50 ms). As in the
+// million-line benchmark, the verdict uses CPU time, since wall time on a shared
+// machine mostly measures waiting for a core: the renderer process's CPU time over
+// all its threads (the worker's included), as the reading has left the page's main
+// thread. The main thread's own CPU time, the browser process's (which reads the
+// file for the page), the wall times and, as the floor that no reader of the file
+// can go under here, file.text() alone, are printed too, with the load average.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
-import { findRenderer, onClock, longestTask, peakResident, residentMB } from './page-clock.mjs';
+import { findRenderer, findBrowserProcess, onClock, longestTask, peakResident, residentMB } from './page-clock.mjs';
 
 const MB = Number(process.env.LOGREADER_FILE_BENCH_MB || 100);
 const ROUNDS = Number(process.env.LOGREADER_FILE_BENCH_ROUNDS || 2);
@@ -75,6 +79,16 @@ function readOpenedFile(name) {
   });
 }
 
+// Only the file's text, read and decoded in one go: what getting the text costs.
+async function textOnly() {
+  performance.mark('lr-text-start');
+  const t0 = performance.now();
+  const text = await window.__file.text();
+  const wall = performance.now() - t0;
+  performance.mark('lr-text-end');
+  return { wall, chars: text.length };
+}
+
 async function inMemory() {
   window.__text ??= await window.__file.text();
   performance.mark('lr-memory-start');
@@ -103,6 +117,11 @@ try {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#lrOpenBtn')]);
   await chooser.setFiles(file);
   const pid = await findRenderer(browser, page);
+  const browserPid = await findBrowserProcess(browser);
+  let workers = 0;
+  page.on('worker', (w) => {
+    if (w.url().endsWith('/logreader-worker.js')) workers++;
+  });
   console.log(
     `logreader file bench: ${(size / 1e6).toFixed(1)} MB chat.log opened as a file, Chromium headless, ${ROUNDS} rounds; ` +
       `targets: results within ${MAX_RATIO}x of parseCombatLogMixed on the text in memory, no task over ${MAX_TASK_MS} ms`,
@@ -112,36 +131,47 @@ try {
   // The file first, before its text is ever held in the page.
   const restMB = residentMB(pid);
   const reads = [];
-  for (let i = 0; i < ROUNDS; i++) reads.push(await peakResident(pid, () => onClock(pid, () => page.evaluate(readOpenedFile, 'file'))));
+  for (let i = 0; i < ROUNDS; i++) {
+    reads.push(await peakResident(pid, () => onClock(pid, () => page.evaluate(readOpenedFile, 'file'), browserPid)));
+  }
   await browser.startTracing(page, { categories: ['disabled-by-default-devtools.timeline', 'blink.user_timing'] });
   const traced = await page.evaluate(readOpenedFile, 'file');
   const trace = JSON.parse((await browser.stopTracing()).toString('utf8'));
   const { longestCpu, longestWall } = longestTask(trace.traceEvents || trace, 'file');
 
+  const texts = [];
+  for (let i = 0; i < ROUNDS; i++) texts.push(await onClock(pid, () => page.evaluate(textOnly), browserPid));
   await page.evaluate(inMemory); // reads the text in, and warms up
   const bases = [];
-  for (let i = 0; i < ROUNDS; i++) bases.push(await onClock(pid, () => page.evaluate(inMemory)));
+  for (let i = 0; i < ROUNDS; i++) bases.push(await onClock(pid, () => page.evaluate(inMemory), browserPid));
 
   const wallFile = median(reads.map((r) => r.wall));
   const cpuFile = median(reads.map((r) => r.cpu));
+  const allFile = median(reads.map((r) => r.allCpu));
   const wallBase = median(bases.map((r) => r.wall));
   const cpuBase = median(bases.map((r) => r.cpu));
+  const allBase = median(bases.map((r) => r.allCpu));
+  const allText = median(texts.map((r) => r.allCpu));
   const peak = Math.max(...reads.map((r) => r.peakMB));
   const observed = [...reads, traced].flatMap((r) => r.longTasks);
   const same = [...reads, traced].every((r) => r.total === bases[0].total);
-  const ratio = cpuFile / cpuBase;
+  const ratio = allFile / allBase;
   const ok = ratio <= MAX_RATIO && longestCpu <= MAX_TASK_MS && same;
+  const clocks = (runs) =>
+    `wall ${ms(median(runs.map((r) => r.wall)))} ${list(runs.map((r) => r.wall))}, ` +
+    `renderer CPU (all threads) ${ms(median(runs.map((r) => r.allCpu)))} ${list(runs.map((r) => r.allCpu))}, ` +
+    `main-thread CPU ${ms(median(runs.map((r) => r.cpu)))} ${list(runs.map((r) => r.cpu))}, ` +
+    `browser process CPU ${list(runs.map((r) => r.browserCpu))}, waiting for a core ${list(runs.map((r) => r.wait))}`;
+  console.log(`in memory (parseCombatLogMixed)      ${clocks(bases)}`);
+  console.log(`file: Read Log to results            ${clocks(reads)}`);
+  console.log(`file.text() alone (no parse)         ${clocks(texts)}`);
   console.log(
-    `in memory (parseCombatLogMixed)      wall ${ms(wallBase)} ${list(bases.map((r) => r.wall))}, ` +
-      `main-thread CPU ${ms(cpuBase)} ${list(bases.map((r) => r.cpu))}, waiting for a core ${list(bases.map((r) => r.wait))}`,
+    `    ratio to in memory: renderer CPU ${ratio.toFixed(3)} (file.text() alone ${(allText / allBase).toFixed(3)}), ` +
+      `main-thread CPU ${(cpuFile / cpuBase).toFixed(3)}, wall ${(wallFile / wallBase).toFixed(3)}; ` +
+      `read in the log reader's worker: ${workers > 0 ? `yes (${workers} started)` : 'NO, on the page'}`,
   );
   console.log(
-    `file: Read Log to results            wall ${ms(wallFile)} ${list(reads.map((r) => r.wall))}, ` +
-      `main-thread CPU ${ms(cpuFile)} ${list(reads.map((r) => r.cpu))}, waiting for a core ${list(reads.map((r) => r.wait))}`,
-  );
-  console.log(
-    `    ratio to in memory: CPU ${ratio.toFixed(3)}, wall ${(wallFile / wallBase).toFixed(3)}; ` +
-      `longest task (traced round): CPU ${ms(longestCpu)}, wall ${ms(longestWall)}; long-task observer: ` +
+    `    longest main-thread task (traced round): CPU ${ms(longestCpu)}, wall ${ms(longestWall)}; long-task observer: ` +
       `${observed.length ? `${observed.length} over ${MAX_TASK_MS} ms, longest ${ms(Math.max(...observed))}` : `none over ${MAX_TASK_MS} ms`}; ` +
       `same total damage: ${same ? 'yes' : 'NO'}; ${ok ? 'ok' : 'OVER TARGET'}`,
   );

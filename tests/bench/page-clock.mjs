@@ -1,5 +1,7 @@
-// Clocks of a page's main thread for the log reader benchmarks: the kernel's count
-// of its CPU time, and the longest task in a trace between two marks.
+// Clocks of a page for the log reader benchmarks: the kernel's count of the CPU time
+// of its main thread and of its whole process, and the longest task in a trace
+// between two marks.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 
 // CPU time and run-queue wait of a thread so far, in ms (the kernel's schedstat).
@@ -29,11 +31,35 @@ export async function findRenderer(browser, page) {
   }
 }
 
-export async function onClock(pid, run) {
+const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' })) || 100;
+
+// CPU time of a whole process so far, in ms: every thread it has or had (workers
+// that have ended included), user and system time, at the kernel's tick resolution.
+export function processCpu(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;
+}
+
+// The browser's own process, which reads files for its pages.
+export async function findBrowserProcess(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  await cdp.detach();
+  return processInfo.find((p) => p.type === 'browser')?.id;
+}
+
+// The clocks around `run`: the page's main thread (cpu, wait), the whole renderer
+// process (all threads), and, when given, the browser process.
+export async function onClock(pid, run, browserPid) {
   const a = threadClock(pid);
+  const pa = processCpu(pid);
+  const ba = browserPid ? processCpu(browserPid) : 0;
   const result = await run();
   const b = threadClock(pid);
-  return { ...result, cpu: b.cpu - a.cpu, wait: b.wait - a.wait };
+  const pb = processCpu(pid);
+  const bb = browserPid ? processCpu(browserPid) : 0;
+  return { ...result, cpu: b.cpu - a.cpu, wait: b.wait - a.wait, allCpu: pb - pa, browserCpu: bb - ba };
 }
 
 // The longest task on the page's main thread between two marks of the trace, by

@@ -1,5 +1,6 @@
 // In the desktop window, the log reader's Open chat.log button brings up the web
-// view's own file chooser; the file picked there is named in the page and read.
+// view's own file chooser; the file picked there is named in the page and read, by
+// the log reader's worker served from the program's own documents.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -56,4 +57,43 @@ test('Open chat.log opens a file chooser in the desktop window and the chosen lo
     { what: 'results', timeoutMs: 60000 },
   );
   assert.equal(total, '120');
+});
+
+test('the log reader worker starts from the program\'s own documents and reads a file to the parse of its text', async () => {
+  const { app } = d;
+  const facts = await app.eval(
+    'main',
+    `
+    const pad = (n) => String(n).padStart(2, '0');
+    const lines = [];
+    for (let i = 0; i < 4000; i++) {
+      const t = '[20:' + pad(Math.floor(i / 60) % 60) + ':' + pad(i % 60) + ']';
+      lines.push(i % 3 ? t + ' You shoot the troll and hit for ' + (i % 97) + ' damage!' : t + ' You miss!');
+    }
+    const text = lines.join('\\r\\n');
+    const file = new File([text], 'chat.log');
+    const worker = new Worker('logreader-worker.js');
+    const heard = await new Promise((resolve, reject) => {
+      const types = [];
+      worker.onmessage = ({ data }) => {
+        types.push(data.type);
+        if (data.type === 'done') resolve({ types, read: data.read });
+        if (data.type === 'error') reject(new Error(data.message));
+      };
+      worker.onerror = (e) => reject(new Error('the worker failed: ' + e.message));
+      worker.postMessage({ file });
+    });
+    worker.terminate();
+    const expected = JSON.stringify(parseCombatLogMixed(text));
+    return {
+      types: [...new Set(heard.types)],
+      total: heard.read.result.totalDamage,
+      sameAsText: JSON.stringify(heard.read.result) === expected,
+      sameThroughPage: JSON.stringify((await readLogFile(file)).result) === expected,
+    };
+  `,
+  );
+  let total = 0;
+  for (let i = 0; i < 4000; i++) if (i % 3) total += i % 97;
+  assert.deepEqual(facts, { types: ['started', 'progress', 'done'], total, sameAsText: true, sameThroughPage: true });
 });

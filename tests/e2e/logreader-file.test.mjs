@@ -276,3 +276,37 @@ test('a 50 MB file: the bar advances and the page answers input while it is read
   assert.equal(same, true);
   assert.deepEqual(page.pageErrors, []);
 });
+
+test('the file is read in the worker, or on the page when no worker starts; a failed read keeps the results', async (t) => {
+  const text = `${fightLog(3000)}\r\n`;
+
+  const page = await open();
+  const workers = [];
+  page.on('worker', (w) => workers.push(new URL(w.url()).pathname));
+  const pasted = await readPasted(page, text);
+  await chooseFile(page, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
+  assert.deepEqual(await readFile(page), pasted);
+  assert.deepEqual(workers, ['/logreader-worker.js']);
+
+  // The worker's script refused: the page reads the file itself, to the same results.
+  const { context, page: alone } = await env.page('index.html#logreader');
+  await context.route('**/logreader-worker.js', (route) => route.abort());
+  await chooseFile(alone, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
+  assert.deepEqual(await readFile(alone), pasted);
+  assert.ok(alone.consoleMessages.some((m) => m.type === 'warning' && m.text.startsWith('The log is read on the page')));
+
+  // A file changed on disk after it was chosen cannot be read any more: the earlier
+  // results stay, the bar goes away and the buttons work again.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orrim-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'chat.log');
+  fs.writeFileSync(file, text);
+  await chooseFile(page, file);
+  fs.writeFileSync(file, `${text}[23:00:00] You miss!\n`);
+  await page.click('#lrRunBtn');
+  await idle(page);
+  assert.deepEqual(await shown(page), pasted);
+  assert.equal(await page.isHidden('.lr-progress'), true);
+  assert.ok(page.consoleMessages.some((m) => m.type === 'error' && m.text.startsWith('Could not read the log')));
+  assert.deepEqual([...page.pageErrors, ...alone.pageErrors], []);
+});

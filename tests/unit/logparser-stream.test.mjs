@@ -156,3 +156,65 @@ test('a line longer than many slices is read whole', async () => {
   const read = await lr.readCombatLogFile(asFile(`${line}\n[10:00:02] You miss`), null, { sliceBytes: 4096 });
   assert.deepEqual([read.result.bow.hits, read.result.totalDamage, read.result.playerMisses, read.elapsedMinutes], [1, 5, 1, 2 / 60]);
 });
+
+test('lines fed in pieces: the same lines as the whole text, none held back beyond the last', async () => {
+  const { LineReader } = await import('../../web/src/logreader/parser.js');
+  const cases = [
+    ['breaks of both kinds', ['a\r\n', 'b\nc\r\n', 'd\n'], 'e'],
+    ['lone carriage returns stay inside lines', ['a\rb\n', '\r\n'], 'c\r'],
+    ['closing break: a last empty line', ['a\n', 'b\n'], ''],
+    ['nothing but breaks', ['\n', '\n\n'], ''],
+    ['no pieces at all', [], ''],
+    ['one line, no break', [], 'only'],
+  ];
+  for (const [name, pieces, tail] of cases) {
+    const text = pieces.join('') + tail;
+    const expected = text.split(/\r?\n/);
+    const reader = new LineReader('');
+    const seen = [];
+    for (const piece of pieces) {
+      reader.feed(piece);
+      while (reader.ready()) seen.push(reader.next());
+      // What stays unread is the last line fed at most: it waits for the line after it.
+      const lastLine = piece.slice(piece.lastIndexOf('\n', piece.length - 2) + 1);
+      assert.ok(reader.unread() <= lastLine.length, `${name}: ${reader.unread()} characters held after ${JSON.stringify(piece)}`);
+    }
+    reader.finish(tail);
+    for (let line = reader.next(); line !== null; line = reader.next()) seen.push(line);
+    assert.deepEqual(seen, expected, name);
+  }
+
+  // A look at the next line may reach into the next piece.
+  const reader = new LineReader('');
+  reader.feed('[10:00:00] You shoot and hit for 5 damage!\n');
+  assert.equal(reader.ready(), false, 'the line after it is not here yet');
+  reader.feed('[10:00:00] You critical hit for an additional 2 damage!\n');
+  assert.equal(reader.ready(), true);
+  reader.next();
+  assert.match(reader.peek(), /critical/);
+  assert.equal(reader.ready(), false, 'the line read ahead is here, the one after it is not');
+  reader.feed('[10:00:01] You miss!\n');
+  assert.equal(reader.ready(), true);
+});
+
+test('slice sizes below one byte read as the default size', async () => {
+  const text = mixedLog(800);
+  const expected = lr.parseCombatLogMixed(text);
+  for (const sliceBytes of [0, -5, Number.NaN]) {
+    const read = await lr.readCombatLogFile(asFile(text), null, { sliceBytes });
+    assert.deepEqual(read.result, expected, `slices of ${sliceBytes}`);
+  }
+});
+
+test('a U+FEFF inside the file is text, wherever a piece starts', async () => {
+  // Only the file's first bytes can be a byte order mark; here the character opens a
+  // later line, which then does not start with its timestamp.
+  const text = '[10:00:00] You miss\n\uFEFF[10:00:05] You shoot the orc and hit for 5 damage!\n[10:00:09] You miss';
+  const expected = lr.parseCombatLogMixed(text);
+  assert.equal(expected.bow.events, 0);
+  for (const sliceBytes of [1, 20, 1 << 20]) {
+    const read = await lr.readCombatLogFile(asFile(text), null, { sliceBytes });
+    assert.deepEqual(read.result, expected, `slices of ${sliceBytes}`);
+    assert.equal(read.elapsedMinutes, lr.computeElapsedMinutesFromLog(text), `slices of ${sliceBytes}`);
+  }
+});

@@ -6,4 +6,5 @@ export {
 export { percent, formatDurationMMSS } from './format.js';
 export { initLogReader, renderLogResultsMixed, formatFileSize } from './view.js';
 export { readCombatLogText, readCombatLogFile } from './stream.js';
+export { readLogFile } from './file-reader.js';
 export { damageChartData } from './chart.js';

@@ -78,12 +78,20 @@ const asText = (text) => (text == null ? '' : String(text));
 // Lines of the text, split at "\r?\n" only: a lone carriage return stays inside its
 // line, an empty text is one empty line and a closing line break leaves a last
 // empty line. Reading ahead by one line is what lets a hit absorb its critical.
+//
+// Text read from a file comes in pieces (feed), each ending with a line break, then
+// the text after the last break (finish). Lines never span two pieces, so a piece
+// is read where it lies, never joined to the text before it.
 export class LineReader {
   constructor(text) {
     this.text = text;
     this.pos = 0;
     this.done = false;
     this.ahead = null;
+    this.pieces = []; // fed and not yet reached
+    this.first = 0; // index in pieces of the next one to read
+    this.piecesChars = 0; // their length together
+    this.beforeLast = -1; // in text: the line break before its last one
   }
 
   #read() {
@@ -91,12 +99,30 @@ export class LineReader {
     const { text, pos } = this;
     const nl = text.indexOf('\n', pos);
     if (nl < 0) {
+      if (this.first < this.pieces.length) {
+        // Every piece but the last ends with a line break, so nothing is left here.
+        this.#nextPiece();
+        return this.#read();
+      }
       this.done = true;
       this.pos = text.length;
       return text.slice(pos);
     }
     this.pos = nl + 1;
     return text.slice(pos, nl > pos && text.charCodeAt(nl - 1) === 13 ? nl - 1 : nl);
+  }
+
+  #nextPiece() {
+    const piece = this.pieces[this.first];
+    this.pieces[this.first++] = undefined;
+    if (this.first === this.pieces.length) {
+      this.pieces.length = 0;
+      this.first = 0;
+    }
+    this.piecesChars -= piece.length;
+    this.text = piece;
+    this.pos = 0;
+    this.beforeLast = piece.lastIndexOf('\n', piece.length - 2);
   }
 
   // The next line, or null after the last.
@@ -109,19 +135,32 @@ export class LineReader {
     return this.#read();
   }
 
-  // More text read from a file: what has not been read yet stays in front of it.
-  // Lines are read only when complete (see ready), so the unread part always
-  // starts at the start of a line.
-  feed(more) {
-    this.text = this.text.slice(this.pos) + more;
-    this.pos = 0;
+  // More text: a piece that ends with a line break. Empty pieces are left out.
+  feed(piece) {
+    if (!piece) return;
+    this.pieces.push(piece);
+    this.piecesChars += piece.length;
   }
 
-  // Whether a step has every line it may look at, given the position of the text's
-  // last line feed and the one before it: the line it visits, and unless that line
-  // was read ahead already, the line after it.
-  ready(lastBreak, breakBefore) {
-    return this.ahead !== null ? this.pos <= lastBreak : this.pos <= breakBefore;
+  // The text after the last line break, possibly empty: the last line.
+  finish(tail) {
+    this.pieces.push(tail);
+  }
+
+  // Characters fed and not yet read.
+  unread() {
+    return this.text.length - this.pos + this.piecesChars;
+  }
+
+  // Whether a step, before finish, has every line it may look at: the line it
+  // visits and, unless that line was read ahead already, the line after it. The
+  // text and every piece hold complete lines only.
+  ready() {
+    if (this.pos >= this.text.length && this.first < this.pieces.length) this.#nextPiece();
+    const inText = this.pos < this.text.length;
+    const queued = this.pieces.length - this.first;
+    if (this.ahead !== null) return inText || queued > 0;
+    return (inText && (queued > 0 || this.pos <= this.beforeLast)) || queued > 1;
   }
 
   // The line after the current one without consuming it; "" past the last line.
@@ -308,15 +347,16 @@ export function computeElapsedMinutesFromLog(text) {
 export const stampSeconds = (m) => Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3]);
 
 const isTerminator = (c) => c === 10 || c === 13 || c === 0x2028 || c === 0x2029;
+const FIRST_STAMP_BLOCK = 256;
 const STAMP_BLOCK = 1 << 16;
 
 // The last line-start timestamp, searched block by block from the end so that a long
-// log costs only its trailing lines. The first timestamp (at `floor`) is always
-// there to be found.
+// log costs only its trailing lines; the first block is small, as the last line
+// usually has one. The first timestamp (at `floor`) is always there to be found.
 export function lastLineStamp(text, floor, to = text.length) {
   const re = new RegExp(LINE_STAMP.source, 'gm');
-  for (let end = to; ; end -= STAMP_BLOCK) {
-    const start = Math.max(floor, end - STAMP_BLOCK);
+  for (let end = to, block = FIRST_STAMP_BLOCK; ; end -= block, block = Math.min(2 * block, STAMP_BLOCK)) {
+    const start = Math.max(floor, end - block);
     // The block plus the length of a timestamp, for one that starts inside it.
     const part = text.slice(start, Math.min(text.length, end + 10));
     // The block's first position starts a line only if the text says so.

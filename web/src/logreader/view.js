@@ -1,6 +1,8 @@
-// The log reader page: reads the pasted log with a progress bar and shows the results.
+// The log reader page: reads the pasted log or the opened file with a progress bar
+// and shows the results.
 import { logResultsMarkup, messageMarkup, isUnrecognized, oneDecimal, RESTING_MESSAGE, EMPTY_MESSAGE } from './format.js';
-import { readCombatLogText, readCombatLogFile } from './stream.js';
+import { readCombatLogText } from './stream.js';
+import { readLogFile } from './file-reader.js';
 import { drawDamageChart, destroyDamageChart } from './chart.js';
 
 // The bar stays up at least this long, so even a short log shows it finishing.
@@ -142,7 +144,7 @@ export function initLogReader() {
     const started = now();
     const onProgress = (p) => progress.set(Math.floor(p * 100));
     try {
-      const read = file ? await readCombatLogFile(file, onProgress) : await readCombatLogText(text, onProgress);
+      const read = file ? await readLogFile(file, onProgress) : await readCombatLogText(text, onProgress);
       progress.set(100);
       const left = MIN_PROGRESS_MS - (now() - started);
       if (left > 0) await sleep(left);
