@@ -187,9 +187,9 @@ try {
     const target = kind === 'key' ? KEYSTROKE_TARGET_MS : kind === 'all' || kind === 'firstAll' ? ALL_TARGET_MS : null;
     let verdict = '';
     if (target !== null) {
-      const ok = median(layout) < target && median(frame) < target;
-      if (!ok) failed = true;
-      verdict = ok ? 'ok' : 'OVER';
+      const [layoutOk, frameOk] = [median(layout) < target, median(frame) < target];
+      if (!layoutOk || !frameOk) failed = true;
+      verdict = layoutOk && frameOk ? 'ok' : `layout ${layoutOk ? 'ok' : 'OVER'}, frame ${frameOk ? 'ok' : 'OVER'}`;
     }
     console.log(`${label.padEnd(24)} ${fmt(median(layout)).padStart(10)} ${fmt(median(frame)).padStart(10)} ${fmt(p95(frame)).padStart(10)} ${fmt(median(wall[kind].layout)).padStart(11)} ${ratio.padStart(8)}  ${target ? `< ${target}`.padEnd(6) : '      '}  ${verdict}`);
   }
