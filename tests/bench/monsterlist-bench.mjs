@@ -1,17 +1,24 @@
 // Monster list in Chromium against --serve:
 //   - a search keystroke to the re-rendered table: filter and sort of all 1,637
 //     records, 100 rows rebuilt;
-//   - choosing "All": every record in the table at once.
-// Each sample is the event's handler plus the layout of the table it produced (forced
-// by reading the table's height), i.e. the time until the new rows can be painted.
+//   - choosing "All": every record in the table at once;
+//   - choosing "All" at once as the list first comes on screen, before the page has
+//     made any row ahead (fresh page for each sample; its frame also paints the newly
+//     shown page around the table).
+// Each sample is measured twice over: to "layout", the event's handler plus the layout
+// of the table it produced (forced by reading the table's height), and to "frame",
+// from the same start until the next frame has been rendered (style, layout and paint
+// of what is on screen, including any work the browser leaves to the frame, such as
+// the content of rows that come into view).
 //
 // Two clocks: wall time (performance.now) and the page's main-thread CPU time (from
 // trace marks around each sample). On a quiet machine they agree; when the machine is
 // busy with other work the wall time grows while the CPU time shows what the page
-// itself costs. Both are printed; the verdict uses the CPU time.
+// itself costs. Both are printed; the verdict uses the CPU time, to layout and to
+// frame alike (wall time to frame also holds the wait for the display's next frame).
 //
 // Baseline from the same page: the same rows as plain text cells (no classes, no page
-// styles) written into an unstyled table of the same width, and laid out.
+// styles) written into an unstyled table of the same width, and measured the same way.
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 
@@ -20,9 +27,16 @@ const ALL_SAMPLES = Number(process.env.MONSTERLIST_BENCH_ALL_SAMPLES || 12);
 const KEYSTROKE_TARGET_MS = 8;
 const ALL_TARGET_MS = 50;
 
-// In the page: runs `samples` events and returns their wall times; each sample sits
-// between the marks `${tag}-s${i}` and `${tag}-e${i}`.
-function runSamples({ tag, kind, samples }) {
+// In the page: runs `samples` events and returns their wall times; each sample starts
+// at the mark `${tag}-s${i}`, is laid out at `${tag}-l${i}` and rendered at `${tag}-e${i}`.
+async function runSamples({ tag, kind, samples }) {
+  // The next rendered frame: a task posted from its animation callback runs once the
+  // frame's style, layout and paint are done.
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  }));
   const table = document.querySelector('.monster-table');
   const search = document.getElementById('monsterSearch');
   const size = document.getElementById('monsterPageSize');
@@ -31,24 +45,36 @@ function runSamples({ tag, kind, samples }) {
     el.dispatchEvent(new Event(type, { bubbles: true }));
   };
   const plain = window.__plainTable;
-  const wall = [];
+  const wall = { layout: [], frame: [] };
   for (let i = 0; i < samples; i++) {
-    // Untimed set-up of each sample.
+    // Untimed set-up of each sample, rendered before the sample starts.
     if (kind === 'all') fire(size, '100', 'change');
     if (kind === 'plainAll' || kind === 'plainKey') plain.body.textContent = '';
+    if (kind === 'firstAll') {
+      // The list comes on screen in this same task, so nothing has been made for it
+      // ahead: the page cannot have seen it yet.
+      history.replaceState(null, '', '#monsterlist');
+      window.showPageFromHash();
+    }
     void document.body.offsetHeight;
+    if (kind !== 'firstAll') await frame();
 
     performance.mark(`${tag}-s${i}`);
     const t0 = performance.now();
     if (kind === 'key') fire(search, i % 2 ? 'e' : '', 'input');
-    else if (kind === 'all') fire(size, 'all', 'change');
+    else if (kind === 'all' || kind === 'firstAll') fire(size, 'all', 'change');
     else plain.body.innerHTML = kind === 'plainAll' ? plain.all : plain.page;
     void (kind.startsWith('plain') ? plain.table : table).offsetHeight;
-    wall.push(performance.now() - t0);
+    wall.layout.push(performance.now() - t0);
+    performance.mark(`${tag}-l${i}`);
+    await frame();
+    wall.frame.push(performance.now() - t0);
     performance.mark(`${tag}-e${i}`);
   }
-  fire(size, '100', 'change');
-  fire(search, '', 'input');
+  if (kind !== 'firstAll') {
+    fire(size, '100', 'change');
+    fire(search, '', 'input');
+  }
   return { wall };
 }
 
@@ -80,61 +106,92 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
 const fmt = (ms) => ms.toFixed(2).padStart(8);
 
+const FIRST_ALL_SAMPLES = Number(process.env.MONSTERLIST_BENCH_FIRST_SAMPLES || 6);
+
 const server = await startOrrim();
 const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 1600, height: 1000 }, locale: 'en-US' });
   await isolateNetwork(context);
-  const page = await context.newPage();
-  await page.goto(`${server.url}index.html#monsterlist`);
-  await page.waitForSelector('#monsterTableBody tr');
-  const records = await page.evaluate(preparePlain);
+  const openList = async (route = 'monsterlist') => {
+    const page = await context.newPage();
+    await page.goto(`${server.url}index.html#${route}`);
+    await page.waitForSelector('#monsterTableBody tr', { state: 'attached' });
+    return page;
+  };
 
-  const cdp = await context.newCDPSession(page);
+  // Trace marks of every page of the browser.
+  const cdp = await browser.newBrowserCDPSession();
   const events = [];
   cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
   const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
   await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['blink.user_timing'] }, transferMode: 'ReportEvents' });
-  const runs = [
+
+  // "All" first of all, each time on a page just loaded.
+  const runs = [];
+  const wall = {};
+  for (let i = 0; i < FIRST_ALL_SAMPLES; i++) {
+    const page = await openList('home');
+    const tag = `firstAll${i}`;
+    wall[tag] = (await page.evaluate(runSamples, { tag, kind: 'firstAll', samples: 1 })).wall;
+    await page.close();
+  }
+
+  const page = await openList();
+  const records = await page.evaluate(preparePlain);
+  runs.push(
     ['plainKey', 'plain table, 100 rows', KEY_SAMPLES],
     ['key', 'search keystroke', KEY_SAMPLES],
     ['plainAll', `plain table, ${records} rows`, ALL_SAMPLES],
     ['all', 'rows "All"', ALL_SAMPLES],
-  ];
-  const wall = {};
+  );
   for (const [kind, , samples] of runs) wall[kind] = (await page.evaluate(runSamples, { tag: kind, kind, samples })).wall;
   await cdp.send('Tracing.end');
   await traced;
 
-  // Main-thread CPU time of each sample from the thread timestamps of its marks.
+  // Main-thread CPU time of each sample from the thread timestamps of its marks, to
+  // layout and to frame.
   const tts = new Map(events.filter((e) => e.cat === 'blink.user_timing' && e.tts !== undefined).map((e) => [e.name, e.tts]));
+  const between = (from, to) => {
+    const [s, e] = [tts.get(from), tts.get(to)];
+    return s !== undefined && e !== undefined ? [(e - s) / 1000] : [];
+  };
   const cpu = {};
   for (const [kind, , samples] of runs) {
-    cpu[kind] = [];
+    cpu[kind] = { layout: [], frame: [] };
     for (let i = 0; i < samples; i++) {
-      const s = tts.get(`${kind}-s${i}`);
-      const e = tts.get(`${kind}-e${i}`);
-      if (s !== undefined && e !== undefined) cpu[kind].push((e - s) / 1000);
+      cpu[kind].layout.push(...between(`${kind}-s${i}`, `${kind}-l${i}`));
+      cpu[kind].frame.push(...between(`${kind}-s${i}`, `${kind}-e${i}`));
     }
   }
+  cpu.firstAll = { layout: [], frame: [] };
+  wall.firstAll = { layout: [], frame: [] };
+  for (let i = 0; i < FIRST_ALL_SAMPLES; i++) {
+    cpu.firstAll.layout.push(...between(`firstAll${i}-s0`, `firstAll${i}-l0`));
+    cpu.firstAll.frame.push(...between(`firstAll${i}-s0`, `firstAll${i}-e0`));
+    wall.firstAll.layout.push(...wall[`firstAll${i}`].layout);
+    wall.firstAll.frame.push(...wall[`firstAll${i}`].frame);
+  }
+  runs.push(['firstAll', 'rows "All", none made', FIRST_ALL_SAMPLES]);
 
   const load = os.loadavg()[0].toFixed(1);
-  console.log(`monster list bench: ${records} records, Chromium headless 1600x1000, handler + table layout per event`);
-  console.log(`machine: ${os.cpus().length} cores, load average ${load}; verdict on main-thread CPU time`);
-  console.log(`${'case'.padEnd(24)} ${'cpu median'.padStart(10)} ${'cpu p95'.padStart(8)} ${'wall median'.padStart(11)} ${'x plain'.padStart(8)}  target  verdict`);
+  console.log(`monster list bench: ${records} records, Chromium headless 1600x1000, per event: handler + table layout, and on to the next rendered frame`);
+  console.log(`machine: ${os.cpus().length} cores, load average ${load}; verdict on main-thread CPU time, to layout and to frame`);
+  console.log(`${'case'.padEnd(24)} ${'cpu layout'.padStart(10)} ${'cpu frame'.padStart(10)} ${'frame p95'.padStart(10)} ${'wall layout'.padStart(11)} ${'x plain'.padStart(8)}  target  verdict`);
   let failed = false;
   for (const [kind, label] of runs) {
-    const c = cpu[kind].length ? cpu[kind] : wall[kind];
-    const base = kind === 'key' ? cpu.plainKey : kind === 'all' ? cpu.plainAll : null;
-    const ratio = base && base.length ? (median(c) / median(base)).toFixed(2) : '';
-    const target = kind === 'key' ? KEYSTROKE_TARGET_MS : kind === 'all' ? ALL_TARGET_MS : null;
+    const pick = (k) => (cpu[kind][k].length ? cpu[kind][k] : wall[kind][k]);
+    const [layout, frame] = [pick('layout'), pick('frame')];
+    const base = kind === 'key' ? cpu.plainKey : kind === 'all' || kind === 'firstAll' ? cpu.plainAll : null;
+    const ratio = base && base.frame.length ? (median(frame) / median(base.frame)).toFixed(2) : '';
+    const target = kind === 'key' ? KEYSTROKE_TARGET_MS : kind === 'all' || kind === 'firstAll' ? ALL_TARGET_MS : null;
     let verdict = '';
     if (target !== null) {
-      const ok = median(c) < target;
-      if (!ok) failed = true;
-      verdict = ok ? 'ok' : 'OVER';
+      const [layoutOk, frameOk] = [median(layout) < target, median(frame) < target];
+      if (!layoutOk || !frameOk) failed = true;
+      verdict = layoutOk && frameOk ? 'ok' : `layout ${layoutOk ? 'ok' : 'OVER'}, frame ${frameOk ? 'ok' : 'OVER'}`;
     }
-    console.log(`${label.padEnd(24)} ${fmt(median(c)).padStart(10)} ${fmt(p95(c))} ${fmt(median(wall[kind])).padStart(11)} ${ratio.padStart(8)}  ${target ? `< ${target}`.padEnd(6) : '      '}  ${verdict}`);
+    console.log(`${label.padEnd(24)} ${fmt(median(layout)).padStart(10)} ${fmt(median(frame)).padStart(10)} ${fmt(p95(frame)).padStart(10)} ${fmt(median(wall[kind].layout)).padStart(11)} ${ratio.padStart(8)}  ${target ? `< ${target}`.padEnd(6) : '      '}  ${verdict}`);
   }
   if (failed) process.exitCode = 1;
 } finally {

@@ -303,6 +303,49 @@ test('paging: 50 rows, page 5, a filter change back to page 1, the clamp at the 
   assert.deepEqual([s.info, s.rows.length, s.isAll, s.buttonsShown], ['Page 1 of 17', 100, false, [true, true]]);
 });
 
+test('the rows follow every change: what they show is what the filters give, after any earlier state', async () => {
+  const page = await openList();
+  // The expected rows, worked out in the page from the raw data set.
+  const expected = () => page.evaluate(() => {
+    const $ = (id) => document.getElementById(id);
+    const q = $('monsterSearch').value.trim().toLowerCase();
+    const zone = $('monsterZone').value;
+    const passing = window.MONSTER_DATA
+      .filter((m) => (!q || `${m.n} ${m.z} ${m.t} ${m.b} ${m.r}`.toLowerCase().includes(q)) && (!zone || m.z.split(', ').includes(zone)))
+      .map((m, i) => ({ m, i }))
+      .sort((a, b) => a.m.n.localeCompare(b.m.n) || a.m.r.localeCompare(b.m.r) || a.i - b.i)
+      .map(({ m }) => `${m.r}|${m.n}|${m.z}|${m.l}`);
+    const size = $('monsterPageSize').value === 'all' ? passing.length : Number($('monsterPageSize').value);
+    const pageNo = Number(/^Page (\d+)/.exec($('monsterPageInfo').textContent)?.[1] ?? 1);
+    return passing.slice((pageNo - 1) * size, pageNo * size);
+  });
+  const shown = async () => (await listState(page)).rows.map((c) => c.slice(0, 4).join('|'));
+  const steps = [
+    () => page.fill('#monsterSearch', 'e'),
+    () => page.fill('#monsterSearch', ''),
+    () => page.fill('#monsterSearch', 'ea'),
+    () => page.fill('#monsterSearch', 'e'),
+    () => page.click('#monsterNext'),
+    () => page.fill('#monsterSearch', 'wolf'),
+    () => page.selectOption('#monsterPageSize', 'all'),
+    () => page.fill('#monsterSearch', 'o'),
+    () => page.selectOption('#monsterZone', 'Cornwall'),
+    () => page.fill('#monsterSearch', ''),
+    () => page.selectOption('#monsterZone', ''),
+    () => page.selectOption('#monsterPageSize', '50'),
+    () => page.click('#monsterNext'),
+    () => page.fill('#monsterSearch', 'no such creature'),
+    () => page.fill('#monsterSearch', 'd'),
+  ];
+  for (const [i, step] of steps.entries()) {
+    await step();
+    const want = await expected();
+    const got = await shown();
+    if (want.length === 0) assert.deepEqual((await listState(page)).empty, NO_MATCH, `step ${i}`);
+    else assert.deepEqual(got, want, `step ${i}`);
+  }
+});
+
 test('Clear resets the search and the three choices but keeps the rows choice; a reload starts afresh', async () => {
   const page = await openList();
   await page.fill('#monsterSearch', 'wolf');

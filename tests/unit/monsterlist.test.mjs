@@ -6,6 +6,8 @@ import {
   readMonsters,
   asResist,
   filterMonsters,
+  sortMonsters,
+  passingMonsters,
   searchTerm,
   pageSizeFor,
   pageWindow,
@@ -64,6 +66,24 @@ test('sort: by name then realm with the collation, records equal in both keep th
   ]);
   const order = filterMonsters(data, {}, compare).map((m) => `${m.n} ${m.r} ${m.l}`);
   assert.deepEqual(order, ['adder Albion 1', 'Ålborg Eel Albion 1', 'Wolf Albion 2', 'Wolf Albion 3', 'Wolf Albion 4', 'Wolf Midgard 1']);
+});
+
+test('filtering records sorted once gives the order of sorting what passes', () => {
+  const data = readMonsters([
+    rec('Midgard', 'Wolf', 'Gotar', { l: '1' }),
+    rec('Albion', 'wolf', 'Cornwall', { l: '2' }),
+    rec('Albion', 'Adder', 'Cornwall, Gotar', { l: '3' }),
+    rec('Albion', 'Wolf', 'Gotar', { l: '4', b: 'Cl', t: 'Cloth' }),
+    rec('Hibernia', 'Éclair', 'Lough Derg', { l: '5' }),
+    rec('Albion', 'Wolf', 'Cornwall', { l: '6' }),
+  ]);
+  const sorted = sortMonsters(data, compare);
+  assert.deepEqual(data.map((m) => m.l), ['1', '2', '3', '4', '5', '6'], 'the records themselves keep their order');
+  for (const filters of [{}, { q: 'wolf' }, { zone: 'Gotar' }, { realm: 'Albion' }, { body: 'Furry Animal', q: 'o' }, { q: 'none' }]) {
+    const once = passingMonsters(sorted, filters).map((m) => m.l);
+    assert.deepEqual(once, filterMonsters(data, filters, compare).map((m) => m.l), JSON.stringify(filters));
+  }
+  assert.deepEqual(passingMonsters(sorted, {}).map((m) => m.l), ['3', '5', '2', '4', '6', '1']);
 });
 
 test('paging: page size from the rows choice, the page clamped to the pages there are', () => {

@@ -5,11 +5,13 @@ import {
   readMonsters,
   monsterChoices,
   searchTerm,
-  filterMonsters,
+  sortMonsters,
+  passingMonsters,
   pageSizeFor,
   pageWindow,
   countText,
-  rowsHtml,
+  rowHtml,
+  EMPTY_ROW,
 } from './model.js';
 
 export {
@@ -17,6 +19,8 @@ export {
   readMonsters,
   monsterChoices,
   filterMonsters,
+  sortMonsters,
+  passingMonsters,
   pageSizeFor,
   pageWindow,
   countText,
@@ -38,6 +42,90 @@ function resetChoice(select) {
   if (!select) return;
   const chosen = [...select.options].findIndex((o) => o.defaultSelected);
   select.selectedIndex = Math.max(0, chosen);
+}
+
+// Parses the markup of rows into elements of this document.
+function parseRows(html) {
+  const scratch = document.createElement('tbody');
+  scratch.innerHTML = html;
+  return [...scratch.children];
+}
+
+// Each record's table row is made once, the first time it is shown, and kept: a change
+// of filters or page then moves existing rows in and out of the table instead of
+// parsing new markup, and the rows that stay are left alone.
+function rowsFor(records) {
+  let html = '';
+  const missing = [];
+  for (const m of records) {
+    if (m.row === null) {
+      html += rowHtml(m);
+      missing.push(m);
+    }
+  }
+  if (missing.length > 0) parseRows(html).forEach((tr, i) => (missing[i].row = tr));
+  return records.map((m) => m.row);
+}
+
+// Makes `rows` the children of `body`, in order, with as few moves as it takes: the
+// rows that leave go first, then the new ones are put in place in runs.
+function showRows(body, rows) {
+  const wanted = new Set(rows);
+  for (let el = body.firstElementChild; el !== null; ) {
+    const next = el.nextElementSibling;
+    if (!wanted.has(el)) el.remove();
+    el = next;
+  }
+  let current = body.firstElementChild;
+  let run = null;
+  for (const tr of rows) {
+    if (tr === current) {
+      if (run !== null) body.insertBefore(run, current);
+      run = null;
+      current = current.nextElementSibling;
+    } else {
+      run ??= document.createDocumentFragment();
+      run.append(tr);
+    }
+  }
+  if (run !== null) body.insertBefore(run, current);
+}
+
+// The rows of every record, made ahead a slice at a time while the page is idle, once
+// the list is first on screen: typing or choosing "All" then only moves existing rows.
+// Windows that never show the list never make them.
+const AHEAD_SLICE = 40;
+
+function idleTask(step) {
+  if (typeof window.requestIdleCallback === 'function') {
+    window.requestIdleCallback(step, { timeout: 1000 });
+    return;
+  }
+  setTimeout(() => {
+    const end = performance.now() + 6;
+    step({ timeRemaining: () => Math.max(0, end - performance.now()) });
+  }, 0);
+}
+
+function makeRowsAhead(records, shownElement) {
+  let next = 0;
+  const step = (deadline) => {
+    do {
+      rowsFor(records.slice(next, next + AHEAD_SLICE));
+      next += AHEAD_SLICE;
+    } while (next < records.length && deadline.timeRemaining() > 3);
+    if (next < records.length) idleTask(step);
+  };
+  if (typeof IntersectionObserver !== 'function') {
+    idleTask(step);
+    return;
+  }
+  const seen = new IntersectionObserver((entries) => {
+    if (!entries.some((e) => e.isIntersecting)) return;
+    seen.disconnect();
+    idleTask(step);
+  });
+  seen.observe(shownElement);
 }
 
 export function initMonsterList() {
@@ -63,6 +151,11 @@ export function initMonsterList() {
   const formatNumber = new Intl.NumberFormat().format;
   let page = 1;
 
+  // The order by name and realm never changes, so it is made once; filtering the
+  // sorted records keeps it.
+  const sorted = sortMonsters(monsters, compare);
+  const [emptyRow] = parseRows(EMPTY_ROW);
+
   const choices = monsterChoices(monsters, compare);
   fillChoice(el.realm, choices.realms);
   fillChoice(el.zone, choices.zones);
@@ -71,22 +164,18 @@ export function initMonsterList() {
   for (const select of [el.realm, el.zone, el.bodyType, el.pageSize]) resetChoice(select);
 
   function render() {
-    const passing = filterMonsters(
-      monsters,
-      {
-        q: searchTerm(el.search?.value),
-        realm: el.realm?.value ?? '',
-        zone: el.zone?.value ?? '',
-        body: el.bodyType?.value ?? '',
-      },
-      compare,
-    );
+    const passing = passingMonsters(sorted, {
+      q: searchTerm(el.search?.value),
+      realm: el.realm?.value ?? '',
+      zone: el.zone?.value ?? '',
+      body: el.bodyType?.value ?? '',
+    });
     const all = el.pageSize?.value === 'all';
     const size = pageSizeFor(el.pageSize ? el.pageSize.value : '', passing.length);
     const win = pageWindow(passing.length, size, page);
     page = win.page;
 
-    body.innerHTML = rowsHtml(passing.slice(win.start, win.end));
+    showRows(body, passing.length === 0 ? [emptyRow] : rowsFor(passing.slice(win.start, win.end)));
     if (el.count) el.count.textContent = countText(passing.length, formatNumber);
     if (el.pageInfo) {
       el.pageInfo.textContent = all ? `Showing all ${formatNumber(passing.length)}` : `Page ${page} of ${win.pages}`;
@@ -126,4 +215,5 @@ export function initMonsterList() {
   });
 
   restart();
+  makeRowsAhead(sorted, body.closest('.monster-list-shell') ?? body);
 }

@@ -31,7 +31,7 @@ export function asResist(v) {
 }
 
 // The records as the list works with them, built once: the texts, the split zones,
-// the search text and the resistances. Entries that are not records at all (null,
+// the search text, the resistances, and later the row's markup and table row. Entries that are not records at all (null,
 // numbers, arrays) are left out; every other entry is kept whatever its fields hold.
 export function readMonsters(data) {
   if (!Array.isArray(data)) return [];
@@ -50,6 +50,7 @@ export function readMonsters(data) {
     m.zones = m.z.split(ZONE_SEPARATOR).filter((zone) => zone !== '');
     m.haystack = `${m.n} ${m.z} ${m.t} ${m.b} ${m.r}`.toLowerCase();
     m.html = null;
+    m.row = null;
     out.push(m);
   }
   return out;
@@ -73,17 +74,33 @@ export function searchTerm(text) {
   return String(text ?? '').trim().toLowerCase();
 }
 
-// The records passing the filters, sorted by name and then realm. Array sort is
-// stable, so records equal in both keep their order from the data set.
-export function filterMonsters(monsters, { q = '', realm = '', zone = '', body = '' }, compare) {
-  const passing = monsters.filter(
-    (m) =>
+// The records sorted by name, then realm. Array sort is stable, so records equal in
+// both keep their order from the data set.
+export function sortMonsters(monsters, compare) {
+  return [...monsters].sort((a, b) => compare(a.n, b.n) || compare(a.r, b.r));
+}
+
+// The records passing the filters, in the order they are given.
+export function passingMonsters(monsters, { q = '', realm = '', zone = '', body = '' }) {
+  const out = [];
+  for (const m of monsters) {
+    if (
       (realm === '' || m.r === realm) &&
       (zone === '' || m.zones.includes(zone)) &&
       (body === '' || m.t === body) &&
-      (q === '' || m.haystack.includes(q)),
-  );
-  return passing.sort((a, b) => compare(a.n, b.n) || compare(a.r, b.r));
+      (q === '' || m.haystack.includes(q))
+    ) {
+      out.push(m);
+    }
+  }
+  return out;
+}
+
+// The records passing the filters, sorted by name and then realm. The list itself
+// sorts once and filters the sorted records at every change, which gives the same
+// order: filtering keeps the order of what it filters.
+export function filterMonsters(monsters, filters, compare) {
+  return sortMonsters(passingMonsters(monsters, filters), compare);
 }
 
 // Rows per page for the rows choice: "all" shows every passing record at once, and a
