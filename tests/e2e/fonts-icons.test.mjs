@@ -19,6 +19,8 @@ const markTextElements = () => {
     if (el.closest('script, style, noscript, svg, [aria-hidden="true"]')) continue;
     const own = [...el.childNodes].some((c) => c.nodeType === 3 && c.textContent.trim());
     if (!own || !el.getClientRects().length) continue;
+    // Rows scrolled out of sight skip their rendering (content-visibility): nothing is drawn there.
+    if (!el.checkVisibility({ contentVisibilityAuto: true })) continue;
     const s = getComputedStyle(el);
     if (s.visibility !== 'visible') continue;
     const first = s.fontFamily.split(',')[0].trim().replace(/^["']|["']$/g, '');
