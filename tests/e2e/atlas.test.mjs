@@ -243,6 +243,37 @@ test('realm switches: tiles on their rectangles, view and bounds; search and zon
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('rounds of realm switches, some from a close-up far off the new realm, each end on the whole new realm', async () => {
+  // Where the old view lies outside the new realm's bounds, Leaflet's pan toward
+  // those bounds must not run on through the realm's fit.
+  const { page } = await openAtlas();
+  const still = () => page.waitForFunction(() => {
+    const map = window.__veyraMap;
+    return !map._animatingZoom && !(map._panAnim && map._panAnim._inProgress);
+  });
+  const off = [];
+  for (let round = 0; round < 10; round++) {
+    for (const realm of ['midgard', 'albion', 'hibernia']) {
+      if (round % 2) await page.evaluate(() => window.__veyraMap.setView([100, 100], 1, { animate: false }));
+      await page.click(`.realm-switch button:has-text("${realm[0].toUpperCase()}${realm.slice(1)}")`);
+      await page.waitForTimeout(50);
+      await still();
+      await page.waitForTimeout(400);
+      await still();
+      const [lat, lng, zoom] = await page.evaluate(() => {
+        const map = window.__veyraMap;
+        const c = map.getCenter();
+        return [c.lat, c.lng, map.getZoom()];
+      });
+      const { width, height } = REALM_MAPS[realm];
+      const pixel = 2 ** -zoom;
+      if (Math.abs(lat - height / 2) > 2 * pixel || Math.abs(lng - width / 2) > 2 * pixel) off.push(`${realm} in round ${round} at ${lat.toFixed(0)}, ${lng.toFixed(0)}`);
+    }
+  }
+  assert.deepEqual(off, []);
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('filtering: level text, any case, spaces only, zone, and hostile search texts', async () => {
   const { page } = await openAtlas();
   await page.fill('.search-field input', '71');

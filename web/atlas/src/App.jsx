@@ -113,7 +113,13 @@ export default function App({ dataset, loadLeaflet }) {
     }
     layer.clearLayers();
     layer.addLayer(pictures.get(realm));
-    map.setMaxBounds(paddedBounds(info, BOUNDS_MARGIN));
+    // The new realm's bounds go in without Leaflet's immediate pan inside them:
+    // that pan starts from the old realm's view and can run on through the fit
+    // below, leaving the realm off centre. The fit lands inside the bounds, and
+    // every later move is kept inside them as usual.
+    const bounds = L.latLngBounds(paddedBounds(info, BOUNDS_MARGIN));
+    if (map.options.maxBounds) map.options.maxBounds = bounds;
+    else map.setMaxBounds(bounds);
     map.fitBounds(realmBounds(info), { padding: FIT_PADDING });
   }, [mapReady, realm, info]);
 
