@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { startDisplay, startApp, waitFor, descendants, sleep } from '../desktop/harness.mjs';
+import { traceMarks } from './mark-cpu.mjs';
 
 const LOADS = Number(process.env.ATLAS_BENCH_LOADS || 7);
 const SAMPLES = Number(process.env.ATLAS_BENCH_SAMPLES || 40);
@@ -122,28 +123,21 @@ async function browserFigures() {
     const results = {};
     // Main-thread CPU time of each sample from the thread timestamps of its marks:
     // on a busy machine the wall time grows with other work, the CPU time much less.
-    const cdp = await page.context().newCDPSession(page);
-    const events = [];
-    cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
-    const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-    await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['blink.user_timing'] }, transferMode: 'ReportEvents' });
+    const trace = await traceMarks(await page.context().newCDPSession(page));
     const walls = {};
     for (const kind of ['realm', 'level', 'keystroke']) {
       walls[kind] = await page.evaluate(timeActions, { kind, samples: SAMPLES });
       if (kind === 'realm') await page.evaluate(() => [...document.querySelectorAll('.realm-switch button')].find((x) => x.textContent === 'Albion').click());
     }
-    await cdp.send('Tracing.end');
-    await traced;
-    const tts = new Map(events.filter((e) => e.cat === 'blink.user_timing' && e.tts !== undefined).map((e) => [e.name, e.tts]));
+    const cpuBetween = await trace.stop();
     console.log(`  machine load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores; verdict on the wall-time median`);
     console.log(`  ${'action'.padEnd(34)}  median        p95       baseline median   main-thread CPU median   target`);
     for (const kind of ['realm', 'level', 'keystroke']) {
       const { times, baseline } = walls[kind];
       const cpu = [];
       for (let i = 0; i < times.length; i++) {
-        const a = tts.get(`${kind}-s${i}`);
-        const b = tts.get(`${kind}-e${i}`);
-        if (a !== undefined && b !== undefined) cpu.push((b - a) / 1000);
+        const t = cpuBetween(`${kind}-s${i}`, `${kind}-e${i}`);
+        if (t !== undefined) cpu.push(t);
       }
       const s = stats(times);
       const b = stats(baseline);

@@ -21,6 +21,7 @@
 // styles) written into an unstyled table of the same width, and measured the same way.
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { traceMarks } from './mark-cpu.mjs';
 
 const KEY_SAMPLES = Number(process.env.MONSTERLIST_BENCH_SAMPLES || 60);
 const ALL_SAMPLES = Number(process.env.MONSTERLIST_BENCH_ALL_SAMPLES || 12);
@@ -121,11 +122,7 @@ try {
   };
 
   // Trace marks of every page of the browser.
-  const cdp = await browser.newBrowserCDPSession();
-  const events = [];
-  cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
-  const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['blink.user_timing'] }, transferMode: 'ReportEvents' });
+  const trace = await traceMarks(await browser.newBrowserCDPSession());
 
   // "All" first of all, each time on a page just loaded.
   const runs = [];
@@ -146,15 +143,13 @@ try {
     ['all', 'rows "All"', ALL_SAMPLES],
   );
   for (const [kind, , samples] of runs) wall[kind] = (await page.evaluate(runSamples, { tag: kind, kind, samples })).wall;
-  await cdp.send('Tracing.end');
-  await traced;
+  const cpuBetween = await trace.stop();
 
   // Main-thread CPU time of each sample from the thread timestamps of its marks, to
   // layout and to frame.
-  const tts = new Map(events.filter((e) => e.cat === 'blink.user_timing' && e.tts !== undefined).map((e) => [e.name, e.tts]));
   const between = (from, to) => {
-    const [s, e] = [tts.get(from), tts.get(to)];
-    return s !== undefined && e !== undefined ? [(e - s) / 1000] : [];
+    const t = cpuBetween(from, to);
+    return t === undefined ? [] : [t];
   };
   const cpu = {};
   for (const [kind, , samples] of runs) {
