@@ -184,7 +184,8 @@ export function scanIconUses(text) {
   const uses = [];
   const classes = new Set();
   for (const segment of text.split(/["'`{};,<>\n]/)) {
-    const tokens = segment.match(/(?<![\w-])fa-[a-z0-9]+(?:-[a-z0-9]+)*(?![\w-])/g);
+    // A name after a slash is a file of a path (webfonts/fa-solid-900.woff2), not a class.
+    const tokens = segment.match(/(?<![\w/-])fa-[a-z0-9]+(?:-[a-z0-9]+)*(?![\w-])/g);
     if (!tokens) continue;
     for (const t of tokens) classes.add(t);
     const style = tokens.find((t) => STYLE_CLASSES.includes(t)) || null;

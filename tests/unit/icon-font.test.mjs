@@ -26,6 +26,8 @@ test('class names are read per class list, with the style beside them', () => {
     ['.fa-regular.fa-book-open::before,\n.fa-solid.fa-bow-arrow::before { content: "" }', [['fa-book-open', 'fa-regular'], ['fa-bow-arrow', 'fa-solid']]],
     // Not class names: part of a longer word, an attribute name, an empty prefix.
     ['data-fa-x="1" sofa-bed .prefa-house "fa-" + name', []],
+    // Nor a font file named in a link.
+    ['<link rel="preload" href="vendor/fontawesome/webfonts/fa-solid-900.woff2" as="font">', []],
   ];
   for (const [text, want] of cases) {
     assert.deepEqual(scanIconUses(text).uses.map((u) => [u.cls, u.style]), want, text);
