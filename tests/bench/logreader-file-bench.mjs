@@ -130,6 +130,9 @@ try {
 
   // The file first, before its text is ever held in the page.
   const restMB = residentMB(pid);
+  // The very first read also fetches and compiles the worker's script and runs its
+  // code cold; it is printed on its own. The in-memory parse is warmed up likewise.
+  const first = await peakResident(pid, () => onClock(pid, () => page.evaluate(readOpenedFile, 'file'), browserPid));
   const reads = [];
   for (let i = 0; i < ROUNDS; i++) {
     reads.push(await peakResident(pid, () => onClock(pid, () => page.evaluate(readOpenedFile, 'file'), browserPid)));
@@ -152,9 +155,9 @@ try {
   const cpuBase = median(bases.map((r) => r.cpu));
   const allBase = median(bases.map((r) => r.allCpu));
   const allText = median(texts.map((r) => r.allCpu));
-  const peak = Math.max(...reads.map((r) => r.peakMB));
-  const observed = [...reads, traced].flatMap((r) => r.longTasks);
-  const same = [...reads, traced].every((r) => r.total === bases[0].total);
+  const peak = Math.max(...[first, ...reads].map((r) => r.peakMB));
+  const observed = [first, ...reads, traced].flatMap((r) => r.longTasks);
+  const same = [first, ...reads, traced].every((r) => r.total === bases[0].total);
   const ratio = allFile / allBase;
   const ok = ratio <= MAX_RATIO && longestCpu <= MAX_TASK_MS && same;
   const clocks = (runs) =>
@@ -163,6 +166,7 @@ try {
     `main-thread CPU ${ms(median(runs.map((r) => r.cpu)))} ${list(runs.map((r) => r.cpu))}, ` +
     `browser process CPU ${list(runs.map((r) => r.browserCpu))}, waiting for a core ${list(runs.map((r) => r.wait))}`;
   console.log(`in memory (parseCombatLogMixed)      ${clocks(bases)}`);
+  console.log(`file: Read Log to results, first    ${clocks([first])}`);
   console.log(`file: Read Log to results            ${clocks(reads)}`);
   console.log(`file.text() alone (no parse)         ${clocks(texts)}`);
   console.log(
