@@ -184,7 +184,8 @@ export function scanIconUses(text) {
   const uses = [];
   const classes = new Set();
   for (const segment of text.split(/["'`{};,<>\n]/)) {
-    const tokens = segment.match(/(?<![\w-])fa-[a-z0-9]+(?:-[a-z0-9]+)*(?![\w-])/g);
+    // A name after a slash is a file of a path (webfonts/fa-solid-900.woff2), not a class.
+    const tokens = segment.match(/(?<![\w/-])fa-[a-z0-9]+(?:-[a-z0-9]+)*(?![\w-])/g);
     if (!tokens) continue;
     for (const t of tokens) classes.add(t);
     const style = tokens.find((t) => STYLE_CLASSES.includes(t)) || null;
@@ -305,7 +306,10 @@ export async function buildIconFont({ faDir, docRoot, outDir, sheetRel }) {
     if (lost.length) throw new Error(`icon check failed: ${file} subset lacks ${lost.map((c) => 'U+' + c.toString(16)).join(', ')}`);
     fs.writeFileSync(path.join(outDir, 'webfonts', file), font);
     shipped[style] = cps;
-    faces += `@font-face{font-family:"${family}";font-style:normal;font-weight:${weight};font-display:block;src:url("../webfonts/${file}") format("woff2")}\n`;
+    // The range names the glyphs the face holds, so that a character it lacks never
+    // makes the engine fetch it (WebKit tries every face of a family otherwise).
+    const range = cps.map((cp) => 'U+' + cp.toString(16)).join(',');
+    faces += `@font-face{font-family:"${family}";font-style:normal;font-weight:${weight};font-display:block;src:url("../webfonts/${file}") format("woff2");unicode-range:${range}}\n`;
   }
   const css = `/* Font Awesome Free (icons CC BY 4.0, fonts SIL OFL 1.1, code MIT): the icons these documents use. */\n` +
     faces + reduceIconCss(blocks, plan.used) + '\n';

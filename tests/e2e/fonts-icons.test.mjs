@@ -217,3 +217,21 @@ test('the icon sheet and fonts are the cut-down ones', async () => {
     assert.ok(body.length < 10000, `${u} is ${body.length} bytes`);
   }
 });
+
+test('the first screen asks for exactly the faces it draws, and its background picture, before any layout finds them', async () => {
+  const { page } = await env.page('index.html', { viewport: { width: 1280, height: 850 } });
+  await page.waitForLoadState('load');
+  await page.evaluate(() => document.fonts.ready);
+  const r = await page.evaluate(() => ({
+    preloaded: [...document.querySelectorAll('link[rel="preload"][as="font"]')].map((l) => l.href).sort(),
+    fetched: performance.getEntriesByType('resource').filter((e) => /\.woff2$/.test(e.name)).map((e) => ({ url: e.name, by: e.initiatorType })),
+    picture: performance.getEntriesByType('resource').filter((e) => /orrim-home\.jpg$/.test(e.name)).map((e) => ({ url: e.name, by: e.initiatorType })),
+    drawn: [...document.fonts].filter((f) => f.status === 'loaded').map((f) => `${f.family} ${f.weight} ${f.style}`),
+  }));
+  // Each face came from its preload, once: none was found late by a layout, none fetched twice.
+  assert.deepEqual(r.fetched.filter((f) => f.by !== 'link').map((f) => f.url), [], 'faces found only by a layout');
+  assert.deepEqual(r.fetched.map((f) => f.url).sort(), r.preloaded);
+  // And each preload is a face the screen draws.
+  assert.equal(r.drawn.length, r.preloaded.length, `drawn: ${r.drawn.join(', ')}; preloaded: ${r.preloaded.join(', ')}`);
+  assert.deepEqual(r.picture, [{ url: `${env.server.url}images/orrim-home.jpg`, by: 'link' }]);
+});

@@ -26,6 +26,8 @@ test('class names are read per class list, with the style beside them', () => {
     ['.fa-regular.fa-book-open::before,\n.fa-solid.fa-bow-arrow::before { content: "" }', [['fa-book-open', 'fa-regular'], ['fa-bow-arrow', 'fa-solid']]],
     // Not class names: part of a longer word, an attribute name, an empty prefix.
     ['data-fa-x="1" sofa-bed .prefa-house "fa-" + name', []],
+    // Nor a font file named in a link.
+    ['<link rel="preload" href="vendor/fontawesome/webfonts/fa-solid-900.woff2" as="font">', []],
   ];
   for (const [text, want] of cases) {
     assert.deepEqual(scanIconUses(text).uses.map((u) => [u.cls, u.style]), want, text);
@@ -103,6 +105,10 @@ test('built from a document root: subset fonts hold exactly the used glyphs; a b
     const css = fs.readFileSync(path.join(outDir, 'css', 'icons.css'), 'utf8');
     assert.match(css, /\.fa-location-dot\{/);
     assert.match(css, /url\("\.\.\/webfonts\/fa-brands-400\.woff2"\)/);
+    // Each face names exactly the glyphs it holds, so no other character makes the engine fetch it.
+    const ranges = Object.fromEntries([...css.matchAll(/@font-face\{[^}]*webfonts\/(fa-\w+)-\d+\.woff2[^}]*unicode-range:([^;}]*)/g)]
+      .map(([, name, range]) => [name, range]));
+    assert.deepEqual(ranges, { 'fa-solid': 'U+f0c9,U+f3c5', 'fa-brands': 'U+f167' });
 
     // A later page naming a missing icon is caught on the next build.
     fs.writeFileSync(path.join(root, 'atlas', 'later.html'), '<i class="fa-solid fa-not-an-icon"></i>');

@@ -10,8 +10,9 @@
 
 #include "app/command_line.hpp"
 #include "app/content.hpp"
-#include "app/settings.hpp"
 #include "app/context.hpp"
+#include "app/rasterizer.hpp"
+#include "app/settings.hpp"
 #include "serve/http_server.hpp"
 #include "shell/shell.hpp"
 
@@ -50,6 +51,7 @@ void run(int argc, char** argv) {
     case CommandLine::Mode::desktop:
       break;
   }
+  choose_cpu_rasterizer();  // before the context thread and the web processes start
   const Context context = create_context(effective_settings(cl));
   shell::Options options;
   options.test_control = cl.test_control;

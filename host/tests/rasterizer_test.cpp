@@ -1,0 +1,63 @@
+#include "app/rasterizer.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using orrim::app::choose_cpu_rasterizer;
+using orrim::app::has_render_node;
+using orrim::app::kCpuRenderingVariable;
+
+namespace {
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("orrim-dri-" + std::to_string(getpid()));
+  explicit TempDir(const std::vector<std::string>& entries) {
+    fs::remove_all(path);
+    fs::create_directories(path / "by-path");
+    for (const auto& e : entries) std::ofstream(path / e).put('\n');
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(Rasterizer, RenderNodeIsFoundByName) {
+  const struct {
+    std::vector<std::string> entries;
+    bool render_node;
+  } cases[] = {
+      {{}, false},
+      {{"card0"}, false},  // a display device alone draws nothing for GL clients
+      {{"card0", "renderD128"}, true},
+      {{"renderD129"}, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir(c.entries);
+    EXPECT_EQ(has_render_node(dir.path), c.render_node) << testing::PrintToString(c.entries);
+  }
+  EXPECT_FALSE(has_render_node("/nonexistent/dri"));
+}
+
+TEST(Rasterizer, CpuRasterizingIsChosenOnlyWithoutRenderNodeAndNeverOverTheUser) {
+  unsetenv(kCpuRenderingVariable);
+  {
+    TempDir gpu({"card0", "renderD128"});
+    EXPECT_FALSE(choose_cpu_rasterizer(gpu.path));
+    EXPECT_EQ(std::getenv(kCpuRenderingVariable), nullptr);
+  }
+  EXPECT_TRUE(choose_cpu_rasterizer("/nonexistent/dri"));
+  ASSERT_NE(std::getenv(kCpuRenderingVariable), nullptr);
+  EXPECT_STREQ(std::getenv(kCpuRenderingVariable), "1");
+
+  setenv(kCpuRenderingVariable, "0", 1);  // the user's own choice stands
+  EXPECT_FALSE(choose_cpu_rasterizer("/nonexistent/dri"));
+  EXPECT_STREQ(std::getenv(kCpuRenderingVariable), "0");
+  unsetenv(kCpuRenderingVariable);
+}
