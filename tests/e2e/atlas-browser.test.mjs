@@ -168,6 +168,9 @@ test('layer switch: off empties the list and the map, dungeon skulls too; on res
   await page.click('.named-browser-visible');
   await page.waitForFunction(() => document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length === 0
     && document.querySelectorAll('.result-card').length === 0);
+  // The add-ons recount on the frames after the change: the dungeon script writes the
+  // results count on one, and the named browser copies it into its total on the next.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))));
   const off = await page.evaluate(() => ({
     empty: document.querySelector('.empty-state')?.textContent,
     emptyShown: !!document.querySelector('.empty-state')?.getClientRects().length,

@@ -164,10 +164,13 @@ test('offline: fonts, icons and utility classes come from the store and nothing 
   const { page, net } = await env.page('index.html', { viewport: { width: 1280, height: 850 } });
   await page.waitForLoadState('networkidle');
   const fonts = await page.evaluate(async () => {
-    const faces = ['400 16px Gelasio', '700 16px Gelasio', '600 16px Cinzel', '700 16px Cinzel', '600 16px Inter', '800 16px Inter', '900 16px "Font Awesome 7 Free"', '400 16px "Font Awesome 7 Brands"'];
+    // An icon face holds only its icons' code points, so it is asked for with one of them.
+    const glyph = (selector) => getComputedStyle(document.querySelector(selector), '::before').content.replace(/^"|"$/g, '');
+    const faces = [['400 16px Gelasio'], ['700 16px Gelasio'], ['600 16px Cinzel'], ['700 16px Cinzel'], ['600 16px Inter'], ['800 16px Inter'],
+      ['900 16px "Font Awesome 7 Free"', glyph('.fa-house')], ['400 16px "Font Awesome 7 Brands"', glyph('.fa-discord')]];
     const out = {};
-    for (const f of faces) {
-      const loaded = await document.fonts.load(f);
+    for (const [f, text] of faces) {
+      const loaded = await document.fonts.load(f, text);
       out[f] = loaded.length > 0 && loaded.every((face) => face.status === 'loaded');
     }
     return out;
