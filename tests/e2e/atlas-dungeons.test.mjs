@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { orrimSuite, openPage } from './harness.mjs';
+import { settled as mapAtRest } from './atlas-settled.mjs';
 import { MAPS, dungeonBounds, realmDungeons } from '../../web/atlas/addons/dungeons/layout.js';
 
 const env = orrimSuite();
@@ -46,33 +47,6 @@ async function viewOnDungeon(page, name) {
       && b.getEast() - b.getWest() < 2000 && map.getZoom() <= 1;
   }, rect, { timeout: 10000 });
 }
-
-async function animationsDone(page) {
-  await page.waitForFunction(() => {
-    const map = window.__veyraMap;
-    return !(map._animatingZoom || (map._panAnim && map._panAnim._inProgress) || map._flyToFrame);
-  });
-}
-
-// Waits until the view has not moved for 300 ms. After a drag, Leaflet starts its
-// glide (and the pan back inside the bounds that ends it) on the next animation
-// frame, so a map that is still right after the mouse is let go may move yet.
-const viewAtRest = (page) => page.evaluate(() => new Promise((resolve) => {
-  const map = window.__veyraMap;
-  let last = '';
-  let since = performance.now();
-  const check = () => {
-    const moving = map._animatingZoom || (map._panAnim && map._panAnim._inProgress) || map._flyToFrame;
-    const now = map.getBounds().toBBoxString();
-    if (moving || now !== last) {
-      last = now;
-      since = performance.now();
-    }
-    if (performance.now() - since >= 300) resolve();
-    else requestAnimationFrame(check);
-  };
-  check();
-}));
 
 const view = (page) => page.evaluate(() => {
   const map = window.__veyraMap;
@@ -127,7 +101,9 @@ test('pictures in a centred row below the realm, labels, bounds; Midgard and Hib
   await page.mouse.down();
   await page.mouse.move(box.x + box.width / 2, box.y + 100, { steps: 5 });
   await page.mouse.up();
-  await viewAtRest(page);
+  // Leaflet starts the glide after a drag (and the pan back inside the bounds that
+  // ends it) on the next animation frame: wait until the map has been still a while.
+  await mapAtRest(page);
   const v = await view(page);
   assert.ok(v.bounds[0][0] >= -1166 - 2 && v.bounds[0][0] < -1076, `bottom of the view ${v.bounds[0][0]}`);
   const onScreen = await page.$$eval('.leaflet-overlay-pane img.dungeon-map-image', (imgs) => {
