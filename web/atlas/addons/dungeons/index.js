@@ -61,6 +61,8 @@ function start(doc) {
   const markers = new Map();
   const icons = new Map();
   let drawnRealm = null;
+  // A dungeon of another realm asked for by name, shown once that realm is drawn.
+  let pendingFocus = null;
   let drawnKey = null;
   let listedCount = 0;
 
@@ -195,6 +197,7 @@ function start(doc) {
     rebuildOptions(realm);
     drawMonsters();
     win.setTimeout(updateCounts, 40);
+    if (pendingFocus) focusWhenStill(pendingFocus);
   }
 
   // Draws the realm once the application has laid out its picture (whose
@@ -210,6 +213,24 @@ function start(doc) {
     map.fitBounds(dungeonBounds(d), { padding: FOCUS_PADDING, maxZoom: 1 });
   }
 
+  // The realm's fit may still be zooming, and the new bounds may still be
+  // panning the view inside them. Leaflet drops a new view asked for during a
+  // zoom animation, and a pan left running carries on through the dungeon's
+  // zoom and ends off the dungeon; so the dungeon's view waits for both.
+  function focusWhenStill(focus) {
+    if (pendingFocus !== focus) return;
+    if (focus.realm !== currentRealm(doc)) {
+      pendingFocus = null;
+      return;
+    }
+    if (map._animatingZoom || (map._panAnim && map._panAnim._inProgress) || map._flyToFrame) {
+      map.once('moveend', () => win.setTimeout(() => focusWhenStill(focus), 0));
+      return;
+    }
+    pendingFocus = null;
+    focusDungeon(focus.name, focus.realm);
+  }
+
   // Shows a dungeon and makes it the zone filter; an unknown name does nothing.
   function focusDungeon(name, realm) {
     if (!map) return false;
@@ -220,16 +241,13 @@ function start(doc) {
       // Another realm's dungeon: show that realm first, then its dungeon.
       const button = [...doc.querySelectorAll(SELECTOR.realmButtons)].find((b) => b.textContent.trim().toLowerCase() === realmId);
       if (!button) return false;
+      // The dungeon is fitted once this script has drawn that realm: only then
+      // do the map's bounds reach the dungeon pictures beside the realm.
+      pendingFocus = { name: d.name, realm: realmId };
       button.click();
-      // The realm's own fit may still be zooming: Leaflet drops a new view asked
-      // for during a zoom animation, so the dungeon's waits for it to end.
-      const focusWhenStill = () => {
-        if (map._animatingZoom) map.once('zoomend', () => win.setTimeout(focusWhenStill, 0));
-        else focusDungeon(d.name, realmId);
-      };
-      win.setTimeout(focusWhenStill, 160);
       return true;
     }
+    pendingFocus = null;
     fitDungeon(d);
     const select = doc.querySelector(SELECTOR.zoneSelect);
     if (select && select.value !== d.name) {
