@@ -47,6 +47,7 @@ async function timeActions({ kind, samples }) {
     Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, value);
   };
   const times = [];
+  const listed = [];
   const baseline = [];
   const search = document.querySelector('.search-field input');
   const level = document.querySelector('select.level-field');
@@ -84,6 +85,11 @@ async function timeActions({ kind, samples }) {
     while (!done()) await tickOnce();
     times.push(performance.now() - t0);
     performance.mark(`${kind}-e${i}`);
+    // The result cards follow the markers in a render of their own: the time until
+    // they are listed too, for the record.
+    while (document.querySelector('.results-list[aria-busy]')) await tickOnce();
+    listed.push(performance.now() - t0);
+    performance.mark(`${kind}-c${i}`);
     // The same event on an element nobody listens to.
     const b0 = performance.now();
     setValue(bare, i % 2 === 0 ? '1' : '2');
@@ -91,7 +97,7 @@ async function timeActions({ kind, samples }) {
     await tickOnce();
     baseline.push(performance.now() - b0);
   }
-  return { times, baseline };
+  return { times, listed, baseline };
 }
 
 async function browserFigures() {
@@ -145,6 +151,15 @@ async function browserFigures() {
       const label = { realm: 'realm switch → overlays + markers', level: 'player level → all recoloured', keystroke: 'search keystroke → list + markers' }[kind];
       const cpuText = cpu.length ? ms(stats(cpu).median) : '      n/a';
       console.log(`  ${label.padEnd(34)} ${ms(s.median)} ${ms(s.p95)} ${ms(b.median)}   ${cpuText.padStart(22)}   < ${TARGETS[kind]} ms ${s.median < TARGETS[kind] ? 'OK' : 'OVER TARGET'}`);
+      if (kind === 'realm') {
+        const cardsCpu = [];
+        for (let i = 0; i < times.length; i++) {
+          const t = cpuBetween(`${kind}-s${i}`, `${kind}-c${i}`);
+          if (t !== undefined) cardsCpu.push(t);
+        }
+        const c = stats(walls[kind].listed);
+        console.log(`  ${'  … and the result cards listed'.padEnd(34)} ${ms(c.median)} ${ms(c.p95)} ${' '.repeat(11)}   ${(cardsCpu.length ? ms(stats(cardsCpu).median) : 'n/a').padStart(22)}   (no target)`);
+      }
     }
     return results;
   } finally {

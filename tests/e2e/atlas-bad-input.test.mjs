@@ -95,6 +95,8 @@ test('unknown zones, levels without digits and names with markup', async () => {
   assert.deepEqual(dread, ['Con unknown', ['x', 'x', 'x']]);
   // Searching for markup finds the record by its text, as text.
   await page.fill('.search-field input', '<script>');
+  // The cards follow the markers in a render of their own; the list is busy until then.
+  await page.waitForFunction(() => !document.querySelector('.results-list[aria-busy]'));
   assert.deepEqual(await page.$$eval('.result-card strong', (s) => s.map((e) => e.textContent)), [MARKUP]);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.deepEqual(page.pageErrors, []);

@@ -106,6 +106,21 @@ test('every name of the contract is found in the running page, by an add-on wait
   });
   assert.deepEqual(missing, []);
 
+  // A realm switch: markers and status at once, the cards just after, the list busy until then.
+  const switched = await page.evaluate(async () => {
+    const C = window.AtlasContract;
+    const cards = () => document.querySelectorAll(`${C.SELECTOR.resultsList} > .${C.CLASS.resultCard}`).length;
+    const before = cards();
+    [...document.querySelectorAll(C.SELECTOR.realmButtons)].find((b) => b.textContent === 'Midgard').click();
+    await new Promise((resolve) => queueMicrotask(resolve));
+    return [before, C.currentRealm(), C.resultsListBusy(), cards()];
+  });
+  assert.deepEqual(switched, [212, 'midgard', true, 212]);
+  await page.waitForFunction(() => !window.AtlasContract.resultsListBusy());
+  assert.equal(await page.$$eval('.results-list > .result-card', (c) => c.length), 225);
+  await page.click('.realm-switch button:has-text("Albion")');
+  await page.waitForFunction(() => !window.AtlasContract.resultsListBusy() && document.querySelectorAll('.results-list > .result-card').length === 212);
+
   // The state helpers follow the user's actions, read after the application re-rendered.
   await page.fill('.search-field input', '  Troll ');
   await page.selectOption('select.level-field', '33');

@@ -44,7 +44,9 @@ async function mapSettled(page) {
   await page.waitForTimeout(350);
 }
 
-const sidebarState = (page) => page.evaluate(() => ({
+// The result cards follow the markers in a render of their own; the list is busy until then.
+const listSettled = (page) => page.waitForFunction(() => !document.querySelector('.results-list[aria-busy]'));
+const sidebarState = async (page) => (await listSettled(page), page.evaluate(() => ({
   status: document.querySelector('.database-status').textContent,
   eyebrow: document.querySelector('.sidebar-heading').textContent,
   zones: [...document.querySelectorAll('.zone-field option')].map((o) => [o.value, o.textContent]),
@@ -56,9 +58,9 @@ const sidebarState = (page) => page.evaluate(() => ({
   markers: document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell').length,
   empty: document.querySelector('.empty-state')?.textContent ?? null,
   loading: document.querySelector('.map-loading')?.textContent ?? null,
-}));
+})));
 
-const cardNames = (page) => page.$$eval('.result-card .result-copy strong', (els) => els.map((e) => e.textContent));
+const cardNames = async (page) => (await listSettled(page), page.$$eval('.result-card .result-copy strong', (els) => els.map((e) => e.textContent)));
 
 test('the page document: title, description, icon, head and body order, offline', async () => {
   const { page, net } = await openAtlas({ addons: true });
@@ -328,6 +330,7 @@ test('player level recolours every marker; Grunge stays unknown and says so', as
   assert.equal(await popup.$eval('.popup-con', (e) => [e.className, e.textContent].join('|')), 'popup-con con-text-unknown|Con unknown');
   // A level-50 monster is yellow at level 50, orange at 49.
   await page.fill('.search-field input', '');
+  await listSettled(page);
   const fifty = await page.evaluate(() => {
     const card = [...document.querySelectorAll('.result-card')].find((c) => c.querySelector('.result-level').textContent === '50');
     return card && card.querySelector('strong').textContent;

@@ -1,7 +1,7 @@
 // The Atlas application: header, sidebar (realm, search, zone, level, layers,
 // results) and the map stage. One component; Leaflet is loaded on first use and
 // driven from effects only.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import {
   COLORS, REALM_IDS, REALM_MAPS, conClass, conColor, formatThousands, paddedBounds, realmBounds, realmTiles,
 } from './geometry.js';
@@ -29,6 +29,49 @@ function namespaceOf(mod) {
   const ns = mod && mod.default && typeof mod.default.map === 'function' ? mod.default : mod;
   return Object.assign({}, ns);
 }
+
+// The result cards. After a realm switch they follow the markers: the new realm's
+// markers go on the map at once and its few hundred cards come in a render of
+// their own just after (only this component renders again then, so nothing else
+// on the page is rewritten). Until then the list keeps the cards it has and says
+// it is busy. Every other change lists its cards at once.
+const ResultCards = memo(function ResultCards({ records: latest, realm, selectedId, onOpen }) {
+  const listedRealm = useDeferredValue(realm);
+  const kept = useRef(latest);
+  const behind = listedRealm !== realm;
+  const records = behind ? kept.current : latest;
+  useEffect(() => {
+    kept.current = records;
+  });
+  const cards = useMemo(
+    () => (records.length === 0 ? (
+      <p className={CLASS.emptyState}>{TEXT.emptyResults}</p>
+    ) : (
+      records.map((record) => (
+        <button
+          key={record.id}
+          type="button"
+          className={`${CLASS.resultCard}${record.id === selectedId ? ` ${CLASS.resultCardActive}` : ''}`}
+          onClick={() => onOpen(record)}
+        >
+          <span className={`${CLASS.resultLevel}${String(record.level).length > 2 ? ' result-level-long' : ''}`}>
+            {String(record.level)}
+          </span>
+          <span className={CLASS.resultCopy}>
+            <strong>{String(record.name)}</strong>
+            <span>{`${record.zone} · ${formatThousands(record.x)}, ${formatThousands(record.y)}`}</span>
+          </span>
+        </button>
+      ))
+    )),
+    [records, selectedId, onOpen],
+  );
+  return (
+    <div className={CLASS.resultsList} aria-busy={behind || undefined}>
+      {cards}
+    </div>
+  );
+});
 
 export default function App({ dataset, loadLeaflet }) {
   const [mapReady, setMapReady] = useState(false);
@@ -317,28 +360,7 @@ export default function App({ dataset, loadLeaflet }) {
               <h2 id={ID.resultsTitle}>{TEXT.namedMonsters}</h2>
               <span className={CLASS.resultsCount}>{shownText(shown.length)}</span>
             </div>
-            <div className={CLASS.resultsList}>
-              {shown.length === 0 ? (
-                <p className={CLASS.emptyState}>{TEXT.emptyResults}</p>
-              ) : (
-                shown.map((record) => (
-                  <button
-                    key={record.id}
-                    type="button"
-                    className={`${CLASS.resultCard}${record.id === selectedId ? ` ${CLASS.resultCardActive}` : ''}`}
-                    onClick={() => openRecord(record)}
-                  >
-                    <span className={`${CLASS.resultLevel}${String(record.level).length > 2 ? ' result-level-long' : ''}`}>
-                      {String(record.level)}
-                    </span>
-                    <span className={CLASS.resultCopy}>
-                      <strong>{String(record.name)}</strong>
-                      <span>{`${record.zone} · ${formatThousands(record.x)}, ${formatThousands(record.y)}`}</span>
-                    </span>
-                  </button>
-                ))
-              )}
-            </div>
+            <ResultCards records={shown} realm={realm} selectedId={selectedId} onOpen={openRecord} />
           </section>
 
           <button type="button" className={CLASS.resetButton} onClick={reset}>

@@ -192,6 +192,14 @@ export function namedLayerOn(doc = document) {
   return box ? box.checked : true;
 }
 
+// Whether the result cards are still those of the realm shown before: after a
+// realm switch the new cards come in a render of their own just after the
+// markers, and the list says it is busy until then. Counts taken from the cards
+// wait for it (the list's children change when the cards come).
+export function resultsListBusy(doc = document) {
+  return doc.querySelector(SELECTOR.resultsList)?.getAttribute('aria-busy') === 'true';
+}
+
 // The map and the Leaflet namespace, or nulls before the map exists.
 export function mapGlobals(win = window) {
   return { map: win[MAP_GLOBAL] || null, L: win[LEAFLET_GLOBAL] || null };

@@ -6,8 +6,8 @@
 import { el, setText } from '../dom.js';
 import MONSTERS from '../../../../data/atlas/dungeon-monsters.json';
 import {
-  CLASS, SELECTOR, TEXT, afterUserAction, currentRealm, mapImageClass, namedLayerOn, namedRow, playerLevel, searchText,
-  skullMarkup, whenMapReady, zoneFilter,
+  CLASS, SELECTOR, TEXT, afterUserAction, currentRealm, mapImageClass, namedLayerOn, namedRow, playerLevel, resultsListBusy,
+  searchText, skullMarkup, whenMapReady, zoneFilter,
 } from '../../src/contract.js';
 import { conColor, conLabel, conTextClass, resist } from '../../src/geometry.js';
 import {
@@ -127,7 +127,7 @@ function start(doc) {
       setText(count, String(overworld + MONSTERS.filter((m) => m.realm === realm).length));
     }
     const list = doc.querySelector(SELECTOR.resultsList);
-    if (!list) return;
+    if (!list || resultsListBusy(doc)) return;
     const own = [...list.children].filter((c) => c.classList.contains(CLASS.resultCard) && !c.classList.contains(DUNGEON_CARD)).length;
     setText(doc.querySelector(SELECTOR.resultsCount), `${own + listedCount}${TEXT.shownSuffix}`);
     const empty = list.querySelector(`.${CLASS.emptyState}`);
