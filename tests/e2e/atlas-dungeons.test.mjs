@@ -31,17 +31,20 @@ async function settled(page, realm) {
     const pictures = [...document.querySelectorAll('.leaflet-overlay-pane img.dungeon-map-image')];
     return pictures.length > 0 && pictures.every((p) => p.getAttribute('src').includes(`/${want}_`) && p.complete)
       && document.querySelector('.realm-switch .realm-active')?.textContent.toLowerCase() === want
-      && document.querySelectorAll('.dungeon-monster-shell').length > 0;
+      && document.querySelectorAll('.dungeon-monster-shell').length > 0
+      // After a realm switch the result cards come just after the markers.
+      && !document.querySelector('.results-list[aria-busy]');
   }, realm, { timeout: 60000 });
   await page.waitForTimeout(150);
 }
 
-// Waits until the view has come to rest on a dungeon's rectangle, close up (zoom at most 1).
+// Waits until the view has come to rest on a dungeon's rectangle, close up (zoom at
+// most 1). (Leaflet never clears its fly-to frame id, so it says nothing here.)
 async function viewOnDungeon(page, name) {
   const rect = dungeonBounds(MAPS.find((d) => d.name === name));
   await page.waitForFunction(([[s, w], [n, e]]) => {
     const map = window.__veyraMap;
-    if (map._animatingZoom || (map._panAnim && map._panAnim._inProgress) || map._flyToFrame) return false;
+    if (map._animatingZoom || (map._panAnim && map._panAnim._inProgress)) return false;
     const b = map.getBounds();
     return b.getSouth() <= s + 1 && b.getWest() <= w + 1 && b.getNorth() >= n - 1 && b.getEast() >= e - 1
       && b.getEast() - b.getWest() < 2000 && map.getZoom() <= 1;
@@ -126,11 +129,13 @@ test('counts: realm total in the named row and launcher, status keeps the overwo
   assert.deepEqual(await counts(), ['251', '251', '212 Albion locations loaded', '251 shown']);
   await page.click('.realm-switch button:has-text("Hibernia")');
   await settled(page, 'hibernia');
-  await page.waitForFunction(() => document.querySelector('.named-browser-launch-count').textContent === '288');
+  await page.waitForFunction(() => document.querySelector('.named-browser-launch-count').textContent === '288'
+    && document.querySelector('.results-count').textContent === '288 shown', null, { timeout: 5000 }).catch(() => {});
   assert.deepEqual(await counts(), ['288', '288', '244 Hibernia locations loaded', '288 shown']);
   await page.click('.realm-switch button:has-text("Midgard")');
   await settled(page, 'midgard');
-  await page.waitForFunction(() => document.querySelector('.named-browser-launch-count').textContent === '271');
+  await page.waitForFunction(() => document.querySelector('.named-browser-launch-count').textContent === '271'
+    && document.querySelector('.results-count').textContent === '271 shown', null, { timeout: 5000 }).catch(() => {});
   assert.deepEqual(await counts(), ['271', '271', '225 Midgard locations loaded', '271 shown']);
 });
 
@@ -282,6 +287,9 @@ test('focusing by name: unknown names do nothing, another realm is shown first',
   assert.equal(await page.evaluate(() => window.__veyraFocusDungeon('<script>')), false);
   await page.waitForTimeout(100);
   assert.deepEqual([await view(page), await page.$eval('.zone-field select', (s) => s.value)], [before, 'all']);
+  // After a card's fly-to, as when a player looks at a monster first.
+  await page.evaluate(() => document.querySelector('.result-card:not(.dungeon-result-card)').click());
+  await page.waitForSelector('.leaflet-popup .monster-popup', { timeout: 5000 });
   await page.evaluate(() => window.__veyraFocusDungeon('spindelhalla', 'midgard'));
   await page.waitForFunction(() => document.querySelector('.zone-field select').value === 'Spindelhalla'
     && document.querySelector('.realm-active').textContent === 'Midgard', null, { timeout: 5000 });

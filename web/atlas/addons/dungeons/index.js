@@ -223,7 +223,7 @@ function start(doc) {
       pendingFocus = null;
       return;
     }
-    if (map._animatingZoom || (map._panAnim && map._panAnim._inProgress) || map._flyToFrame) {
+    if (map._animatingZoom || (map._panAnim && map._panAnim._inProgress)) {
       map.once('moveend', () => win.setTimeout(() => focusWhenStill(focus), 0));
       return;
     }
