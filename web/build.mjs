@@ -294,6 +294,12 @@ async function main() {
     ...script,
     entryPoints: [path.join(webDir, 'src', 'main.js')],
     outfile: path.join(out, 'main.js'),
+  });
+  // The log reader's chart with uPlot, fetched by the page when a log is first read.
+  await build({
+    ...script,
+    entryPoints: [path.join(webDir, 'src', 'logreader', 'chart-script.js')],
+    outfile: path.join(out, 'logreader-chart.js'),
     plugins: [uplotLanguagePlugin],
   });
   // The log reader's worker, a script of its own beside main.js.

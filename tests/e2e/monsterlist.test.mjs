@@ -130,6 +130,35 @@ test('as it opens: texts, every record counted, 100 rows, choice lists sorted wi
   assert.deepEqual(shown, await page.evaluate((xs) => [...xs].sort((a, b) => a.localeCompare(b)), shown));
 });
 
+test('opened on another page first: the list is whole in the same task that shows it', async () => {
+  const { context } = await env.newContext({ locale: 'en-US', viewport: WIDE });
+  const page = await openPage(context, env.server.url + 'index.html#home');
+  // Read in a hashchange listener of the test's, which runs right after the router's
+  // own, before the page can paint.
+  const seen = await page.evaluate(() => new Promise((resolve) => {
+    window.addEventListener('hashchange', () => {
+      const $ = (id) => document.getElementById(id);
+      resolve({
+        active: $('monsterlist').classList.contains('active'),
+        count: $('monsterListCount').textContent,
+        info: $('monsterPageInfo').textContent,
+        rows: $('monsterTableBody').rows.length,
+        first: $('monsterTableBody').rows[0]?.cells[1].textContent,
+        zones: $('monsterZone').options.length,
+        bodies: $('monsterBody').options.length,
+      });
+    }, { once: true });
+    location.hash = 'monsterlist';
+  }));
+  const direct = await listState(await openList());
+  assert.deepEqual(seen, {
+    active: true, count: '1,637 monsters', info: 'Page 1 of 17', rows: 100, first: direct.rows[0][1], zones: 59, bodies: 43,
+  });
+  await page.fill('#monsterSearch', 'black bear');
+  assert.ok(names(await listState(page)).every((n) => /black bear/i.test(n)));
+  assert.equal(page.pageErrors.length, 0);
+});
+
 test('a row: its cells in order, the body type with its name as tooltip, resistances coloured by sign', async () => {
   const page = await openList();
   await page.fill('#monsterSearch', 'black bear');

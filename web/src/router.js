@@ -10,6 +10,15 @@ export function isHomeHash(hash) {
   return hash === '' || hash === '#' || hash === '#home';
 }
 
+// Pages that want to know when they are shown: page id → callbacks.
+const shownListeners = new Map();
+
+// Calls `fn` each time the page with this id is shown by the router.
+export function onPageShown(id, fn) {
+  if (!shownListeners.has(id)) shownListeners.set(id, []);
+  shownListeners.get(id).push(fn);
+}
+
 export function showPageFromHash() {
   const pages = document.querySelectorAll('.page');
   pages.forEach((page) => page.classList.remove('active'));
@@ -20,6 +29,13 @@ export function showPageFromHash() {
   if (!target && pages.length) target = pages[0];
   if (target) target.classList.add('active');
   scrollToTop();
+  for (const fn of (target && shownListeners.get(target.id)) || []) {
+    try {
+      fn();
+    } catch (err) {
+      console.error(err);
+    }
+  }
 }
 
 // The browser also scrolls to the element a fragment names, once that section

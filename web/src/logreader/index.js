@@ -7,4 +7,4 @@ export { percent, formatDurationMMSS } from './format.js';
 export { initLogReader, renderLogResultsMixed, formatFileSize } from './view.js';
 export { readCombatLogText, readCombatLogFile } from './stream.js';
 export { readLogFile } from './file-reader.js';
-export { damageChartData } from './chart.js';
+export { damageChartData } from './chart-loader.js';

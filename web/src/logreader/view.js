@@ -3,7 +3,7 @@
 import { logResultsMarkup, messageMarkup, isUnrecognized, oneDecimal, RESTING_MESSAGE, EMPTY_MESSAGE } from './format.js';
 import { readCombatLogText } from './stream.js';
 import { readLogFile } from './file-reader.js';
-import { drawDamageChart, destroyDamageChart } from './chart.js';
+import { loadDamageChart, destroyDamageChart } from './chart-loader.js';
 
 // The bar stays up at least this long, so even a short log shows it finishing.
 export const MIN_PROGRESS_MS = 1000;
@@ -114,7 +114,9 @@ export function initLogReader() {
     logs.readOnly = on && Boolean(file);
   };
 
-  const show = (read) => {
+  // `chart` is the chart's code, or null when its script could not be had: the
+  // figures are then shown without it.
+  const show = (read, chart) => {
     if (read.blank) {
       showMessage(resultsEl, EMPTY_MESSAGE);
       destroyDamageChart(resultsEl);
@@ -122,9 +124,9 @@ export function initLogReader() {
     }
     renderLogResultsMixed(resultsEl, read.result, read.elapsedMinutes);
     destroyDamageChart(resultsEl);
-    if (isUnrecognized(read.result)) return;
+    if (isUnrecognized(read.result) || !chart) return;
     try {
-      drawDamageChart(resultsEl, read.series);
+      chart.drawDamageChart(resultsEl, read.series);
     } catch (err) {
       console.error('Could not draw the damage chart:', err);
     }
@@ -139,6 +141,11 @@ export function initLogReader() {
       return;
     }
     setBusy(true);
+    // The chart's script is fetched while the log is read.
+    const chartReady = loadDamageChart().catch((err) => {
+      console.error('Could not draw the damage chart:', err);
+      return null;
+    });
     progress.set(0, true);
     progress.block.hidden = false;
     const started = now();
@@ -148,7 +155,7 @@ export function initLogReader() {
       progress.set(100);
       const left = MIN_PROGRESS_MS - (now() - started);
       if (left > 0) await sleep(left);
-      show(read);
+      show(read, await chartReady);
     } catch (err) {
       console.error('Could not read the log:', err);
     } finally {

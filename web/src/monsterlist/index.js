@@ -13,6 +13,7 @@ import {
   rowHtml,
   EMPTY_ROW,
 } from './model.js';
+import { onPageShown } from '../router.js';
 
 export {
   escapeHtml,
@@ -92,7 +93,7 @@ function showRows(body, rows) {
 }
 
 // The rows of every record, made ahead a slice at a time while the page is idle, once
-// the list is first on screen: typing or choosing "All" then only moves existing rows.
+// the list is first drawn: typing or choosing "All" then only moves existing rows.
 // Windows that never show the list never make them.
 const AHEAD_SLICE = 40;
 
@@ -107,7 +108,7 @@ function idleTask(step) {
   }, 0);
 }
 
-function makeRowsAhead(records, shownElement) {
+function makeRowsAhead(records) {
   let next = 0;
   const step = (deadline) => {
     do {
@@ -116,16 +117,7 @@ function makeRowsAhead(records, shownElement) {
     } while (next < records.length && deadline.timeRemaining() > 3);
     if (next < records.length) idleTask(step);
   };
-  if (typeof IntersectionObserver !== 'function') {
-    idleTask(step);
-    return;
-  }
-  const seen = new IntersectionObserver((entries) => {
-    if (!entries.some((e) => e.isIntersecting)) return;
-    seen.disconnect();
-    idleTask(step);
-  });
-  seen.observe(shownElement);
+  idleTask(step);
 }
 
 export function initMonsterList() {
@@ -146,24 +138,39 @@ export function initMonsterList() {
     next: byId('monsterNext'),
     pageInfo: byId('monsterPageInfo'),
   };
-  // The web view's default collation; localeCompare has a fast path for it in V8.
-  const compare = (a, b) => a.localeCompare(b);
-  const formatNumber = new Intl.NumberFormat().format;
   let page = 1;
 
-  // The order by name and realm never changes, so it is made once; filtering the
-  // sorted records keeps it.
-  const sorted = sortMonsters(monsters, compare);
-  const [emptyRow] = parseRows(EMPTY_ROW);
+  // What the list draws (its choice lists, count and rows) is made only while its page
+  // is shown: a window that starts on another page, or a widget, which never shows it,
+  // leaves it until the router first shows the list, and it then comes in that same
+  // task. The records themselves are read at start.
+  const section = body.closest('.page');
+  const shown = () => section === null || section.classList.contains('active');
+  let behind = false;
+  let drawn = null;
 
-  const choices = monsterChoices(monsters, compare);
-  fillChoice(el.realm, choices.realms);
-  fillChoice(el.zone, choices.zones);
-  fillChoice(el.bodyType, choices.bodyTypes);
+  function firstDrawing() {
+    // The web view's default collation; localeCompare has a fast path for it in V8.
+    const compare = (a, b) => a.localeCompare(b);
+    const choices = monsterChoices(monsters, compare);
+    fillChoice(el.realm, choices.realms);
+    fillChoice(el.zone, choices.zones);
+    fillChoice(el.bodyType, choices.bodyTypes);
+    // The order by name and realm never changes, so it is made once; filtering the
+    // sorted records keeps it.
+    const sorted = sortMonsters(monsters, compare);
+    makeRowsAhead(sorted);
+    return { sorted, formatNumber: new Intl.NumberFormat().format, emptyRow: parseRows(EMPTY_ROW)[0] };
+  }
+
   if (el.search) el.search.value = '';
   for (const select of [el.realm, el.zone, el.bodyType, el.pageSize]) resetChoice(select);
 
   function render() {
+    behind = !shown();
+    if (behind) return;
+    drawn ??= firstDrawing();
+    const { sorted, formatNumber, emptyRow } = drawn;
     const passing = passingMonsters(sorted, {
       q: searchTerm(el.search?.value),
       realm: el.realm?.value ?? '',
@@ -214,6 +221,10 @@ export function initMonsterList() {
     scrollToList();
   });
 
+  if (section !== null) {
+    onPageShown(section.id, () => {
+      if (behind) render();
+    });
+  }
   restart();
-  makeRowsAhead(sorted, body.closest('.monster-list-shell') ?? body);
 }
