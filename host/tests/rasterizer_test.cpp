@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 using orrim::app::choose_cpu_rasterizer;
 using orrim::app::has_render_node;
 using orrim::app::kCpuRenderingVariable;
+using orrim::app::kNoCompositingVariable;
 
 namespace {
 
@@ -45,19 +46,34 @@ TEST(Rasterizer, RenderNodeIsFoundByName) {
   EXPECT_FALSE(has_render_node("/nonexistent/dri"));
 }
 
-TEST(Rasterizer, CpuRasterizingIsChosenOnlyWithoutRenderNodeAndNeverOverTheUser) {
+TEST(Rasterizer, CpuDrawingIsChosenOnlyWithoutRenderNodeAndNeverOverTheUser) {
+  const auto value = [](const char* variable) {
+    const char* v = std::getenv(variable);
+    return v ? std::string(v) : std::string("(unset)");
+  };
   unsetenv(kCpuRenderingVariable);
+  unsetenv(kNoCompositingVariable);
   {
     TempDir gpu({"card0", "renderD128"});
     EXPECT_FALSE(choose_cpu_rasterizer(gpu.path));
-    EXPECT_EQ(std::getenv(kCpuRenderingVariable), nullptr);
+    EXPECT_EQ(value(kCpuRenderingVariable), "(unset)");
+    EXPECT_EQ(value(kNoCompositingVariable), "(unset)");
   }
   EXPECT_TRUE(choose_cpu_rasterizer("/nonexistent/dri"));
-  ASSERT_NE(std::getenv(kCpuRenderingVariable), nullptr);
-  EXPECT_STREQ(std::getenv(kCpuRenderingVariable), "1");
+  EXPECT_EQ(value(kCpuRenderingVariable), "1");
+  EXPECT_EQ(value(kNoCompositingVariable), "1");
 
-  setenv(kCpuRenderingVariable, "0", 1);  // the user's own choice stands
+  // The user's own choice stands, for each variable on its own.
+  setenv(kCpuRenderingVariable, "0", 1);
+  unsetenv(kNoCompositingVariable);
+  EXPECT_TRUE(choose_cpu_rasterizer("/nonexistent/dri"));
+  EXPECT_EQ(value(kCpuRenderingVariable), "0");
+  EXPECT_EQ(value(kNoCompositingVariable), "1");
+
+  setenv(kNoCompositingVariable, "0", 1);
   EXPECT_FALSE(choose_cpu_rasterizer("/nonexistent/dri"));
-  EXPECT_STREQ(std::getenv(kCpuRenderingVariable), "0");
+  EXPECT_EQ(value(kCpuRenderingVariable), "0");
+  EXPECT_EQ(value(kNoCompositingVariable), "0");
   unsetenv(kCpuRenderingVariable);
+  unsetenv(kNoCompositingVariable);
 }

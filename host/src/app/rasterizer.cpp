@@ -14,8 +14,11 @@ bool has_render_node(const std::filesystem::path& dri_dir) {
 }
 
 bool choose_cpu_rasterizer(const std::filesystem::path& dri_dir) {
-  if (std::getenv(kCpuRenderingVariable) || has_render_node(dri_dir)) return false;
-  return setenv(kCpuRenderingVariable, "1", 0) == 0;
+  if (has_render_node(dri_dir)) return false;
+  bool set = false;
+  for (const char* variable : {kCpuRenderingVariable, kNoCompositingVariable})
+    if (!std::getenv(variable)) set = setenv(variable, "1", 0) == 0 || set;
+  return set;
 }
 
 }  // namespace orrim::app

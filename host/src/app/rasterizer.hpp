@@ -1,21 +1,23 @@
 #pragma once
-// How the web processes rasterize. Mesa draws GL on a graphics device through its
+// How the web processes draw. Mesa draws GL on a graphics device through its
 // render node (/dev/dri/renderD*); a machine without one only has GL drawn in
 // software (llvmpipe), where WebKit's GPU path compiles every shader on the CPU
-// and composites through it, several times slower than Skia's own CPU
-// rasterizer. There the web processes are told to rasterize on the CPU.
+// and composites every frame through it, several times slower than Skia's own CPU
+// rasterizer painting straight into the window's picture. There the web processes
+// are told to rasterize on the CPU and to leave accelerated compositing off.
 #include <filesystem>
 
 namespace orrim::app {
 
 constexpr const char* kCpuRenderingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+constexpr const char* kNoCompositingVariable = "WEBKIT_DISABLE_COMPOSITING_MODE";
 
 // Whether `dri_dir` holds a render node.
 bool has_render_node(const std::filesystem::path& dri_dir);
 
-// Sets the variable to "1" when there is no render node and the user has not set
-// it already; answers whether it did. Runs before any thread or web process
-// starts, since WebKit reads the variable once per process.
+// Sets both variables to "1" when there is no render node, each unless the user has
+// set it already; answers whether it set any. Runs before any thread or web process
+// starts, since WebKit reads the variables once per process.
 bool choose_cpu_rasterizer(const std::filesystem::path& dri_dir = "/dev/dri");
 
 }  // namespace orrim::app
