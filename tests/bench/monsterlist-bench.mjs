@@ -117,7 +117,10 @@ try {
   const openList = async (route = 'monsterlist') => {
     const page = await context.newPage();
     await page.goto(`${server.url}index.html#${route}`);
-    await page.waitForSelector('#monsterTableBody tr', { state: 'attached' });
+    // The list makes its rows only once its page is shown; elsewhere the page is
+    // ready when it has loaded.
+    if (route === 'monsterlist') await page.waitForSelector('#monsterTableBody tr', { state: 'attached' });
+    else await page.waitForLoadState('load');
     return page;
   };
 

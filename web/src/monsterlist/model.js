@@ -30,60 +30,43 @@ export function asResist(v) {
   return 0;
 }
 
-// A record as the list works with it: its texts and split zones at once, and what
-// only a search or a shown row needs (the search text, the resistances, the row's
-// markup and cells) the first time it is needed. Records never change, so nothing is
-// made twice.
-class Monster {
-  constructor(rec) {
-    this.rec = rec;
-    this.r = asText(rec.r);
-    this.n = asText(rec.n);
-    this.z = asText(rec.z);
-    this.l = asText(rec.l);
-    this.b = asText(rec.b);
-    this.t = asText(rec.t);
-    this.zones = this.z === '' ? [] : this.z.split(ZONE_SEPARATOR).filter((zone) => zone !== '');
-    this.search = null;
-    this.values = null;
-    this.html = null;
-    this.row = null;
-  }
-
-  get haystack() {
-    return (this.search ??= `${this.n} ${this.z} ${this.t} ${this.b} ${this.r}`.toLowerCase());
-  }
-
-  get resists() {
-    return (this.values ??= RESIST_KEYS.map((k) => asResist(this.rec[k])));
-  }
-}
-
-// The records of the data set. Entries that are not records at all (null, numbers,
-// arrays) are left out; every other entry is kept whatever its fields hold.
+// The records as the list works with them, built once: the texts, the split zones,
+// the search text, the resistances, and later the row's markup and table row. Entries that are not records at all (null,
+// numbers, arrays) are left out; every other entry is kept whatever its fields hold.
 export function readMonsters(data) {
   if (!Array.isArray(data)) return [];
   const out = [];
   for (const rec of data) {
     if (rec === null || typeof rec !== 'object' || Array.isArray(rec)) continue;
-    out.push(new Monster(rec));
+    const m = {
+      r: asText(rec.r),
+      n: asText(rec.n),
+      z: asText(rec.z),
+      l: asText(rec.l),
+      b: asText(rec.b),
+      t: asText(rec.t),
+      resists: RESIST_KEYS.map((k) => asResist(rec[k])),
+    };
+    m.zones = m.z.split(ZONE_SEPARATOR).filter((zone) => zone !== '');
+    m.haystack = `${m.n} ${m.z} ${m.t} ${m.b} ${m.r}`.toLowerCase();
+    m.html = null;
+    m.row = null;
+    out.push(m);
   }
   return out;
 }
 
-// The distinct non-empty realms, zones and body-type names, each sorted with the
-// given comparison.
+// The distinct non-empty values, sorted with the given comparison.
+function distinct(values, compare) {
+  return [...new Set(values)].filter((v) => v !== '').sort(compare);
+}
+
 export function monsterChoices(monsters, compare) {
-  const realms = new Set();
-  const zones = new Set();
-  const bodyTypes = new Set();
-  for (const m of monsters) {
-    realms.add(m.r);
-    for (const zone of m.zones) zones.add(zone);
-    bodyTypes.add(m.t);
-  }
-  const sorted = (set) => [...set].filter((v) => v !== '').sort(compare);
-  return { realms: sorted(realms), zones: sorted(zones), bodyTypes: sorted(bodyTypes) };
+  return {
+    realms: distinct(monsters.map((m) => m.r), compare),
+    zones: distinct(monsters.flatMap((m) => m.zones), compare),
+    bodyTypes: distinct(monsters.map((m) => m.t), compare),
+  };
 }
 
 // Search text as typed → what the records are searched for.
