@@ -276,6 +276,51 @@ test('an over-full stored selection gives up Suppression first, then Darkness, h
   assert.equal(p.stored.bd_selected, '{"bone":{"15":2},"dark":{},"supp":{}}');
 });
 
+test('opened on another page first: the entries are stored at start, the planner is whole in the task that shows it', async () => {
+  const entries = {
+    bd_lvl: '"50"', bd_bone: '30', bd_dark: '30', bd_supp: '30',
+    bd_selected: JSON.stringify({ bone: { 15: 1, 30: 1 }, dark: { 18: 1, 27: 1 }, supp: { 15: 1, 24: 2 } }),
+  };
+  const direct = await plan(await openPlanner(entries));
+
+  const { context } = await env.newContext({ viewport: { width: 1440, height: 1000 } });
+  const page = await context.newPage();
+  page.pageErrors = [];
+  page.on('pageerror', (err) => page.pageErrors.push(err));
+  await page.goto(`${env.server.url}runtime-settings.js`);
+  await page.evaluate((e) => {
+    for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v);
+  }, entries);
+  await page.goto(`${env.server.url}index.html#home`);
+  await page.waitForFunction(() => document.querySelector('#home.active'));
+  const stored = await page.evaluate(() => localStorage.getItem('bd_selected'));
+  assert.equal(stored, direct.stored.bd_selected, 'the selection is settled and stored at start');
+  // Read in a hashchange listener of the test's, which runs right after the router's
+  // own, before the page can paint.
+  const seen = await page.evaluate(({ grids, selects }) => new Promise((resolve) => {
+    window.addEventListener('hashchange', () => {
+      const $ = (id) => document.getElementById(id);
+      resolve({
+        lines: Object.fromEntries(Object.entries(selects).map(([k, id]) => [k, [$(id).value, $(id).options.length]])),
+        cards: Object.fromEntries(Object.entries(grids).map(([k, id]) => [k, $(id).querySelectorAll('.bdpet-petcard').length])),
+        points: $('bdSpecPointsInfo').textContent,
+        summaryLines: [...$('bdSummary').querySelectorAll('.bdpet-line')].map((l) => l.innerText.replace(/\s+/g, ' ').trim()),
+      });
+    }, { once: true });
+    location.hash = 'bdpet';
+  }), { grids: GRIDS, selects: SELECTS });
+  assert.deepEqual(seen, {
+    lines: Object.fromEntries(Object.entries(direct.lines).map(([k, l]) => [k, [l.value, l.options.length]])),
+    cards: Object.fromEntries(Object.entries(direct.cards).map(([k, c]) => [k, c.length])),
+    points: direct.points,
+    summaryLines: direct.summaryLines,
+  });
+  assert.ok(seen.cards.bone > 0);
+  await minus(page, 'bone', 15);
+  assert.equal((await plan(page)).stored.bd_selected, '{"bone":{"30":1},"dark":{"18":1},"supp":{}}');
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('a reload restores the level, the lines and the selection as last used', async () => {
   const page = await openPlanner();
   await setLevel(page, '44.5');

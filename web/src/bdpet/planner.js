@@ -1,6 +1,7 @@
 // The Bonedancer pet planner on the page: level and line choices, the card grids,
 // the summary, and what the planner remembers in local storage.
 import { saveToLS, readLS } from '../storage.js';
+import { onPageShown } from '../router.js';
 import {
   LEVEL_OPTIONS, LINES, getSpecPoints, specCost, getCommander, getMaxSubpets, clampSpec,
   settleLines, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
@@ -27,7 +28,11 @@ function elements() {
     grids: LINES.map((l) => byId(l.gridId)),
   };
   const all = [els.level, els.points, els.summary, ...els.selects, ...els.grids];
-  return all.every(Boolean) ? els : null;
+  if (!all.every(Boolean)) return null;
+  const section = els.summary.closest('.page');
+  els.section = section;
+  els.shown = () => section === null || section.classList.contains('active');
+  return els;
 }
 
 // Writes one line's choices into its list: a locked choice shows the padlock text
@@ -54,24 +59,43 @@ function playerLevel(els) {
 }
 
 // Recomputes everything from the level, the three line values and the selection,
-// redraws the grids and the summary and stores the five entries. `wanted` holds
-// line values to start from instead of the lists' own (the first update).
+// stores the five entries and draws the lists, the grids and the summary. `wanted`
+// holds line values to start from instead of the lists' own (the first update).
+// While the planner's page is hidden (a window started on another page, or a
+// widget) the drawing waits until the router first shows it, in that same task.
 function update(els, wanted) {
   const level = playerLevel(els);
   const max = Math.floor(level);
   const points = getSpecPoints(els.level.value);
 
   const start = LINES.map((l, i) => clampSpec(wanted ? wanted[l.key] : els.selects[i].value, max));
-  // Only the last round of choices is ever seen, so the lists are written once.
-  const values = settleLines(max, start, points).map((choices, i) => fillSpecSelect(els.selects[i], choices));
+  const choices = settleLines(max, start, points);
+  const values = choices.map((c) => c.value);
   const used = values.reduce((sum, v) => sum + specCost(v), 0);
-  els.points.innerHTML = `Spec points used: <span class="resultLeft">${used}</span> / ${points}`;
 
   const lineLevels = Object.fromEntries(LINES.map((l, i) => [l.key, values[i]]));
   const maxSubpets = getMaxSubpets(level);
   selection = enforceMaxSubpets(normalizeSelection(selection, level, lineLevels), maxSubpets);
-  const total = selectionTotal(selection);
 
+  saveToLS('bd_lvl', els.level.value);
+  LINES.forEach((l, i) => saveToLS(l.storageKey, values[i]));
+  saveToLS('bd_selected', selection);
+
+  pending = { level, points, used, choices, values, maxSubpets };
+  if (els.shown()) draw(els);
+}
+
+// The state to show, kept while the page is hidden.
+let pending = null;
+
+function draw(els) {
+  if (pending === null) return;
+  const { level, points, used, choices, values, maxSubpets } = pending;
+  pending = null;
+  // Only the last round of choices is ever seen, so the lists are written once.
+  choices.forEach((c, i) => fillSpecSelect(els.selects[i], c));
+  els.points.innerHTML = `Spec points used: <span class="resultLeft">${used}</span> / ${points}`;
+  const total = selectionTotal(selection);
   LINES.forEach((l, i) => {
     renderGrid(els.grids[i], petGridMarkup(l.key, { level, lineLevel: values[i], selection, total, max: maxSubpets }));
   });
@@ -85,10 +109,6 @@ function update(els, wanted) {
     used,
     points,
   });
-
-  saveToLS('bd_lvl', els.level.value);
-  LINES.forEach((l, i) => saveToLS(l.storageKey, values[i]));
-  saveToLS('bd_selected', selection);
 }
 
 // Redraws a grid; a keyboard user who pressed a card's button keeps the focus on
@@ -166,5 +186,6 @@ export function initBDPetCalculator() {
     update(els);
   });
 
+  if (els.section !== null) onPageShown(els.section.id, () => draw(els));
   update(els, wanted);
 }

@@ -122,8 +122,8 @@ function makeRowsAhead(records) {
 
 export function initMonsterList() {
   const body = byId('monsterTableBody');
-  const monsters = readMonsters(window.MONSTER_DATA);
-  if (!body || monsters.length === 0) return;
+  const data = window.MONSTER_DATA;
+  if (!body || !Array.isArray(data) || data.length === 0) return;
 
   const el = {
     search: byId('monsterSearch'),
@@ -140,16 +140,19 @@ export function initMonsterList() {
   };
   let page = 1;
 
-  // What the list draws (its choice lists, count and rows) is made only while its page
-  // is shown: a window that starts on another page, or a widget, which never shows it,
-  // leaves it until the router first shows the list, and it then comes in that same
-  // task. The records themselves are read at start.
+  // The records are read, and what the list draws (its choice lists, count and rows)
+  // is made, only while its page is shown: a window that starts on another page, or a
+  // widget, which never shows it, leaves it until the router first shows the list, and
+  // it then comes in that same task. A set without one usable record leaves the page
+  // as its markup has it.
   const section = body.closest('.page');
   const shown = () => section === null || section.classList.contains('active');
   let behind = false;
-  let drawn = null;
+  let drawn; // undefined until first drawn; null when there is nothing to draw
 
   function firstDrawing() {
+    const monsters = readMonsters(data);
+    if (monsters.length === 0) return null;
     // The web view's default collation; localeCompare has a fast path for it in V8.
     const compare = (a, b) => a.localeCompare(b);
     const choices = monsterChoices(monsters, compare);
@@ -169,7 +172,8 @@ export function initMonsterList() {
   function render() {
     behind = !shown();
     if (behind) return;
-    drawn ??= firstDrawing();
+    if (drawn === undefined) drawn = firstDrawing();
+    if (drawn === null) return;
     const { sorted, formatNumber, emptyRow } = drawn;
     const passing = passingMonsters(sorted, {
       q: searchTerm(el.search?.value),
