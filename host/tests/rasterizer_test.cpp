@@ -14,8 +14,15 @@ using orrim::app::choose_cpu_rasterizer;
 using orrim::app::has_render_node;
 using orrim::app::kCpuRenderingVariable;
 using orrim::app::kNoCompositingVariable;
+using orrim::app::variables_set_for_web_processes;
+using Set = std::vector<std::string>;
 
 namespace {
+
+Set set_for_web_processes() {
+  const auto& v = variables_set_for_web_processes();
+  return Set(v.begin(), v.end());
+}
 
 struct TempDir {
   fs::path path = fs::temp_directory_path() / ("orrim-dri-" + std::to_string(getpid()));
@@ -58,10 +65,12 @@ TEST(Rasterizer, CpuDrawingIsChosenOnlyWithoutRenderNodeAndNeverOverTheUser) {
     EXPECT_FALSE(choose_cpu_rasterizer(gpu.path));
     EXPECT_EQ(value(kCpuRenderingVariable), "(unset)");
     EXPECT_EQ(value(kNoCompositingVariable), "(unset)");
+    EXPECT_EQ(set_for_web_processes(), Set{});
   }
   EXPECT_TRUE(choose_cpu_rasterizer("/nonexistent/dri"));
   EXPECT_EQ(value(kCpuRenderingVariable), "1");
   EXPECT_EQ(value(kNoCompositingVariable), "1");
+  EXPECT_EQ(set_for_web_processes(), (Set{kCpuRenderingVariable, kNoCompositingVariable}));
 
   // The user's own choice stands, for each variable on its own.
   setenv(kCpuRenderingVariable, "0", 1);
@@ -69,11 +78,13 @@ TEST(Rasterizer, CpuDrawingIsChosenOnlyWithoutRenderNodeAndNeverOverTheUser) {
   EXPECT_TRUE(choose_cpu_rasterizer("/nonexistent/dri"));
   EXPECT_EQ(value(kCpuRenderingVariable), "0");
   EXPECT_EQ(value(kNoCompositingVariable), "1");
+  EXPECT_EQ(set_for_web_processes(), Set{kNoCompositingVariable});  // the user's stays in launched programs
 
   setenv(kNoCompositingVariable, "0", 1);
   EXPECT_FALSE(choose_cpu_rasterizer("/nonexistent/dri"));
   EXPECT_EQ(value(kCpuRenderingVariable), "0");
   EXPECT_EQ(value(kNoCompositingVariable), "0");
+  EXPECT_EQ(set_for_web_processes(), Set{});
   unsetenv(kCpuRenderingVariable);
   unsetenv(kNoCompositingVariable);
 }

@@ -6,14 +6,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startDisplay, startApp, freshHome, geometry, xdotool, visibleWindows, waitFor, sleep } from './harness.mjs';
 
-let x, app, home, opened;
+let x, app, home, opened, browserEnv;
 
 // A stand-in system browser: the desktop's default handler for http(s) links,
-// which only writes down what it was asked to open.
+// which only writes down what it was asked to open and the WebKit variables of its
+// environment.
 function installFakeBrowser(home) {
   opened = path.join(home.home, 'opened.txt');
+  browserEnv = path.join(home.home, 'browser-env.txt');
   const script = path.join(home.home, 'fake-browser.sh');
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  fs.writeFileSync(script, `#!/bin/sh\nenv | grep '^WEBKIT_' >> '${browserEnv}'\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
   const apps = path.join(home.env.XDG_DATA_HOME, 'applications');
   fs.mkdirSync(apps, { recursive: true });
   fs.writeFileSync(path.join(apps, 'fake-browser.desktop'),
@@ -58,6 +60,11 @@ test('a link with a blank target opens in the system browser, not in a window of
   await waitFor(() => openedUris().includes('https://veyra.gg/news'), { what: 'system browser asked' });
   assert.deepEqual((await app.windows()).map((w) => w.label), ['main']);
   assert.equal(await app.eval('main', 'return location.href'), 'orrim://app/index.html');
+  // Without a GPU render node the app has its web processes draw on the CPU through
+  // two WebKit variables of its own environment; the browser it starts gets neither.
+  const mine = (fs.existsSync(browserEnv) ? fs.readFileSync(browserEnv, 'utf8') : '').split('\n').filter(Boolean);
+  const theTests = Object.entries(process.env).filter(([k]) => k.startsWith('WEBKIT_')).map(([k, v]) => `${k}=${v}`);
+  assert.deepEqual(mine.sort(), theTests.sort());
 });
 
 test('a plain link to another origin leaves the window where it is and goes to the browser', async () => {

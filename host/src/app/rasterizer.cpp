@@ -13,12 +13,18 @@ bool has_render_node(const std::filesystem::path& dri_dir) {
   return false;
 }
 
+namespace {
+std::vector<const char*> set_by_us;
+}  // namespace
+
 bool choose_cpu_rasterizer(const std::filesystem::path& dri_dir) {
+  set_by_us.clear();
   if (has_render_node(dri_dir)) return false;
-  bool set = false;
   for (const char* variable : {kCpuRenderingVariable, kNoCompositingVariable})
-    if (!std::getenv(variable)) set = setenv(variable, "1", 0) == 0 || set;
-  return set;
+    if (!std::getenv(variable) && setenv(variable, "1", 0) == 0) set_by_us.push_back(variable);
+  return !set_by_us.empty();
 }
+
+const std::vector<const char*>& variables_set_for_web_processes() { return set_by_us; }
 
 }  // namespace orrim::app

@@ -6,6 +6,7 @@
 // rasterizer painting straight into the window's picture. There the web processes
 // are told to rasterize on the CPU and to leave accelerated compositing off.
 #include <filesystem>
+#include <vector>
 
 namespace orrim::app {
 
@@ -19,5 +20,10 @@ bool has_render_node(const std::filesystem::path& dri_dir);
 // set it already; answers whether it set any. Runs before any thread or web process
 // starts, since WebKit reads the variables once per process.
 bool choose_cpu_rasterizer(const std::filesystem::path& dri_dir = "/dev/dri");
+
+// The variables the last choose_cpu_rasterizer() set. They are meant for this
+// program's web processes only: a program it launches (the system browser for a
+// link) gets them removed from its environment.
+const std::vector<const char*>& variables_set_for_web_processes();
 
 }  // namespace orrim::app

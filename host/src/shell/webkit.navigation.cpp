@@ -2,6 +2,8 @@
 // other place never load inside the app; web addresses go to the system browser.
 #include <string>
 
+#include "app/rasterizer.hpp"
+
 #include "shell/gtk.desktop.hpp"
 #include "shell/guard.hpp"
 
@@ -19,15 +21,22 @@ bool stays_inside(std::string_view uri) {
   return bridge::is_content_origin(uri) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
+// The browser is started the way GTK's own gtk_show_uri_on_window() starts it, with
+// the drawing variables that were set for the web processes taken out of its
+// environment: they are not the user's, and a browser built on WebKit would
+// otherwise draw the same way.
 void open_outside(WebKitWebView* view, const char* uri) {
   if (!uri || !is_web_address(uri)) return;
   GError* error = nullptr;
-  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  if (!gtk_show_uri_on_window(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri, GDK_CURRENT_TIME,
-                              &error)) {
+  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(view)));
+  gdk_app_launch_context_set_timestamp(context, GDK_CURRENT_TIME);
+  for (const char* variable : app::variables_set_for_web_processes())
+    g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context), variable);
+  if (!g_app_info_launch_default_for_uri(uri, G_APP_LAUNCH_CONTEXT(context), &error)) {
     g_warning("could not open %s in the browser: %s", uri, error ? error->message : "unknown error");
     g_clear_error(&error);
   }
+  g_object_unref(context);
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
