@@ -10,8 +10,9 @@ const SELECTS = { bone: 'bdSpecBone', dark: 'bdSpecDark', supp: 'bdSpecSupp' };
 const OK = 'All rules OK.';
 const TOO_HIGH = '• Cumulated subpet levels exceed 75.';
 
-// Opens the planner, with local storage already holding `entries` (raw texts) when given.
-async function openPlanner(entries = null, viewport = { width: 1440, height: 1000 }) {
+// Opens the planner (or the page of `route`), with local storage already holding
+// `entries` (raw texts) when given.
+async function openPlanner(entries = null, viewport = { width: 1440, height: 1000 }, route = 'bdpet') {
   const { context } = await env.newContext({ viewport });
   const page = await context.newPage();
   page.pageErrors = [];
@@ -22,8 +23,9 @@ async function openPlanner(entries = null, viewport = { width: 1440, height: 100
       for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v);
     }, entries);
   }
-  await page.goto(`${env.server.url}index.html#bdpet`);
-  await page.waitForSelector('#bdPetsBone .bdpet-petcard');
+  await page.goto(`${env.server.url}index.html#${route}`);
+  if (route === 'bdpet') await page.waitForSelector('#bdPetsBone .bdpet-petcard');
+  else await page.waitForFunction((id) => document.getElementById(id)?.classList.contains('active'), route);
   return page;
 }
 
@@ -283,16 +285,7 @@ test('opened on another page first: the entries are stored at start, the planner
   };
   const direct = await plan(await openPlanner(entries));
 
-  const { context } = await env.newContext({ viewport: { width: 1440, height: 1000 } });
-  const page = await context.newPage();
-  page.pageErrors = [];
-  page.on('pageerror', (err) => page.pageErrors.push(err));
-  await page.goto(`${env.server.url}runtime-settings.js`);
-  await page.evaluate((e) => {
-    for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v);
-  }, entries);
-  await page.goto(`${env.server.url}index.html#home`);
-  await page.waitForFunction(() => document.querySelector('#home.active'));
+  const page = await openPlanner(entries, undefined, 'home');
   const stored = await page.evaluate(() => localStorage.getItem('bd_selected'));
   assert.equal(stored, direct.stored.bd_selected, 'the selection is settled and stored at start');
   // Read in a hashchange listener of the test's, which runs right after the router's
