@@ -225,6 +225,27 @@ test('the chart: series sums equal the totals, buckets follow the timestamps acr
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('without its chart script the figures still come; the next read fetches it again and draws the chart', async () => {
+  const page = await open();
+  await page.route('**/logreader-chart.js', (route) => route.abort('failed'));
+  const log = fightLog(300);
+  const first = await readPasted(page, log);
+  assert.ok(first.summary && first.breakdown, 'the figures are shown');
+  assert.equal(first.chart, null);
+  assert.equal(await page.locator('.lr-chart').count(), 0);
+  const reported = page.consoleMessages.filter((m) => m.type === 'error' && m.text.startsWith('Could not draw the damage chart:'));
+  assert.equal(reported.length, 1);
+  assert.match(reported[0].text, /could not load logreader-chart\.js/);
+
+  await page.unroute('**/logreader-chart.js');
+  const second = await readPasted(page, log);
+  assert.equal(second.summary, first.summary);
+  assert.equal(second.breakdown, first.breakdown);
+  assert.ok(second.chart && second.chart.bow.some((v) => v > 0), 'the chart has its data');
+  assert.equal(await page.locator('.lr-chart canvas').count(), 1);
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('a 50 MB file: the bar advances and the page answers input while it is read', async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orrim-log-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
