@@ -13,6 +13,12 @@ export function isHomeHash(hash) {
 // Pages that want to know when they are shown: page id → callbacks.
 const shownListeners = new Map();
 
+// Whether `section` is the page shown; no section (an element outside the routed
+// pages) counts as shown.
+export function isPageShown(section) {
+  return section === null || section.classList.contains('active');
+}
+
 // Calls `fn` each time the page with this id is shown by the router.
 export function onPageShown(id, fn) {
   if (!shownListeners.has(id)) shownListeners.set(id, []);

@@ -1,7 +1,7 @@
 // The Bonedancer pet planner on the page: level and line choices, the card grids,
 // the summary, and what the planner remembers in local storage.
 import { saveToLS, readLS } from '../storage.js';
-import { onPageShown } from '../router.js';
+import { onPageShown, isPageShown } from '../router.js';
 import {
   LEVEL_OPTIONS, LINES, getSpecPoints, specCost, getCommander, getMaxSubpets, clampSpec,
   settleLines, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
@@ -29,9 +29,7 @@ function elements() {
   };
   const all = [els.level, els.points, els.summary, ...els.selects, ...els.grids];
   if (!all.every(Boolean)) return null;
-  const section = els.summary.closest('.page');
-  els.section = section;
-  els.shown = () => section === null || section.classList.contains('active');
+  els.section = els.summary.closest('.page');
   return els;
 }
 
@@ -82,7 +80,7 @@ function update(els, wanted) {
   saveToLS('bd_selected', selection);
 
   pending = { level, points, used, choices, values, maxSubpets };
-  if (els.shown()) draw(els);
+  if (isPageShown(els.section)) draw(els);
 }
 
 // The state to show, kept while the page is hidden.

@@ -13,7 +13,7 @@ import {
   rowHtml,
   EMPTY_ROW,
 } from './model.js';
-import { onPageShown } from '../router.js';
+import { onPageShown, isPageShown } from '../router.js';
 
 export {
   escapeHtml,
@@ -146,7 +146,6 @@ export function initMonsterList() {
   // it then comes in that same task. A set without one usable record leaves the page
   // as its markup has it.
   const section = body.closest('.page');
-  const shown = () => section === null || section.classList.contains('active');
   let behind = false;
   let drawn; // undefined until first drawn; null when there is nothing to draw
 
@@ -170,7 +169,7 @@ export function initMonsterList() {
   for (const select of [el.realm, el.zone, el.bodyType, el.pageSize]) resetChoice(select);
 
   function render() {
-    behind = !shown();
+    behind = !isPageShown(section);
     if (behind) return;
     if (drawn === undefined) drawn = firstDrawing();
     if (drawn === null) return;
