@@ -31,8 +31,9 @@ export function asResist(v) {
 }
 
 // The records as the list works with them, built once: the texts, the split zones,
-// the search text, the resistances, and later the row's markup and table row. Entries that are not records at all (null,
-// numbers, arrays) are left out; every other entry is kept whatever its fields hold.
+// the search text, the resistances, and later the row's markup and table row.
+// Entries that are not records at all (null, numbers, arrays) are left out; every
+// other entry is kept whatever its fields hold.
 export function readMonsters(data) {
   if (!Array.isArray(data)) return [];
   const out = [];
