@@ -549,6 +549,21 @@ test('look: coloured cells, legend, subtitle words, sticky header, striped and h
   assert.equal(look.muted, 'rgb(137, 126, 115)');
   assert.equal(look.text, 'rgb(216, 208, 199)');
 
+  // Header and rows share their columns: every header cell has the edges of the cells
+  // under it (the zones column taking what the fixed ones leave), and a row with no
+  // match is one cell across the whole row.
+  const edges = (row) => page.evaluate((sel) => [...document.querySelector(sel).cells]
+    .map((c) => { const r = c.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.right)]; }), row);
+  const head = await edges('.monster-table thead tr');
+  assert.equal(head.length, 14);
+  assert.deepEqual(await edges('#monsterTableBody tr:nth-child(7)'), head);
+  assert.deepEqual(head.map(([l, r]) => r - l), [116, 184, head[2][1] - head[2][0], 68, 152, 64, 64, 64, 64, 64, 64, 64, 64, 64]);
+  assert.ok(head[2][1] - head[2][0] > 200, 'the zones column takes the rest');
+  await page.fill('#monsterSearch', 'no such monster');
+  const [[left, right]] = await edges('#monsterTableBody tr');
+  assert.deepEqual([left, right], [head[0][0], head[13][1]]);
+  await page.fill('#monsterSearch', '');
+
   // The header stays on top of the box while the rows scroll under it.
   const stuck = await page.evaluate(async () => {
     const wrap = document.querySelector('.monster-table-wrap');
