@@ -557,8 +557,9 @@ test('look: coloured cells, legend, subtitle words, sticky header, striped and h
   const head = await edges('.monster-table thead tr');
   assert.equal(head.length, 14);
   assert.deepEqual(await edges('#monsterTableBody tr:nth-child(7)'), head);
-  assert.deepEqual(head.map(([l, r]) => r - l), [116, 184, head[2][1] - head[2][0], 68, 152, 64, 64, 64, 64, 64, 64, 64, 64, 64]);
-  assert.ok(head[2][1] - head[2][0] > 200, 'the zones column takes the rest');
+  const widths = head.map(([l, r]) => r - l);
+  assert.deepEqual([...widths.slice(0, 2), ...widths.slice(3)], [116, 184, 68, 152, ...Array(9).fill(64)]);
+  assert.ok(widths[2] > 200, 'the zones column takes the rest');
   await page.fill('#monsterSearch', 'no such monster');
   const [[left, right]] = await edges('#monsterTableBody tr');
   assert.deepEqual([left, right], [head[0][0], head[13][1]]);
