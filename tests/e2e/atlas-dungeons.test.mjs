@@ -15,9 +15,10 @@ const env = orrimSuite();
 const HAS_POIS = fs.existsSync(path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'web', 'atlas', 'addons', 'pois', 'index.js'));
 const WIDE = { width: 1450, height: 900 };
 
-async function openAtlas({ route } = {}) {
+async function openAtlas({ route, initScript } = {}) {
   const { context, net } = await env.newContext({ locale: 'en-US' });
   if (route) await context.route(...route);
+  if (initScript) await context.addInitScript(initScript);
   const page = await openPage(context, env.server.url + 'atlas/index.html', { viewport: WIDE });
   await settled(page, 'albion');
   return { page, net };
@@ -299,6 +300,28 @@ test('focusing by name: unknown names do nothing, another realm is shown first',
   const danin = await page.$eval('.dungeon-monster-shell[title="Danin"]', (m) => m.getBoundingClientRect().left);
   const picture = await page.$eval('img.dungeon-map-image[src$="midgard_spindelhalla.png"]', (i) => i.getBoundingClientRect().right);
   assert.ok(danin > picture, `${danin} right of ${picture}`);
+});
+
+// A busy page draws its next frame late, after timers that were due: Leaflet's
+// zoom to the new realm, asked for before the dungeon's view, has then not yet
+// started when this script looks whether the map is still.
+test("focusing on another realm's dungeon while frames come late still ends on the dungeon", async () => {
+  const { page } = await openAtlas({
+    initScript: () => {
+      const frame = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (fn) => (window.__lateFrames ? setTimeout(() => frame(fn), 250) : frame(fn));
+    },
+  });
+  await page.evaluate(() => document.querySelector('.result-card:not(.dungeon-result-card)').click());
+  await page.waitForSelector('.leaflet-popup .monster-popup', { timeout: 5000 });
+  await page.waitForTimeout(400);
+  await page.evaluate(() => {
+    window.__lateFrames = true;
+    window.__veyraFocusDungeon('Spindelhalla', 'midgard');
+  });
+  await viewOnDungeon(page, 'Spindelhalla');
+  await page.waitForTimeout(600);
+  await viewOnDungeon(page, 'Spindelhalla');
 });
 
 test('a dungeon picture that cannot be loaded is left out; the rest of the page works', async () => {

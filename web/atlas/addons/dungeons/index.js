@@ -217,18 +217,25 @@ function start(doc) {
   // panning the view inside them. Leaflet drops a new view asked for during a
   // zoom animation, and a pan left running carries on through the dungeon's
   // zoom and ends off the dungeon; so the dungeon's view waits for both.
+  // Leaflet starts an asked-for zoom only on the next animation frame, and a
+  // long task (the realm's markers being made) can hold that frame back past
+  // this script's timers: until then the map looks still, and a dungeon view
+  // at the same zoom would be a pan that the realm's zoom overrides. So the
+  // look comes after a frame.
   function focusWhenStill(focus) {
-    if (pendingFocus !== focus) return;
-    if (focus.realm !== currentRealm(doc)) {
+    win.requestAnimationFrame(() => win.setTimeout(() => {
+      if (pendingFocus !== focus) return;
+      if (focus.realm !== currentRealm(doc)) {
+        pendingFocus = null;
+        return;
+      }
+      if (map._animatingZoom || (map._panAnim && map._panAnim._inProgress)) {
+        map.once('moveend', () => focusWhenStill(focus));
+        return;
+      }
       pendingFocus = null;
-      return;
-    }
-    if (map._animatingZoom || (map._panAnim && map._panAnim._inProgress)) {
-      map.once('moveend', () => win.setTimeout(() => focusWhenStill(focus), 0));
-      return;
-    }
-    pendingFocus = null;
-    focusDungeon(focus.name, focus.realm);
+      focusDungeon(focus.name, focus.realm);
+    }, 0));
   }
 
   // Shows a dungeon and makes it the zone filter; an unknown name does nothing.
