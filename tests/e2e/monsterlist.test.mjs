@@ -343,12 +343,18 @@ test('the rows follow every change: what they show is what the filters give, aft
       .filter((m) => (!q || `${m.n} ${m.z} ${m.t} ${m.b} ${m.r}`.toLowerCase().includes(q)) && (!zone || m.z.split(', ').includes(zone)))
       .map((m, i) => ({ m, i }))
       .sort((a, b) => a.m.n.localeCompare(b.m.n) || a.m.r.localeCompare(b.m.r) || a.i - b.i)
-      .map(({ m }) => `${m.r}|${m.n}|${m.z}|${m.l}`);
+      .map(({ m }) => [
+        m.r, m.n, m.z, m.l, `${m.b}${m.t} (${m.t})`,
+        ...['cr', 'sl', 'th', 'he', 'co', 'ma', 'bo', 'sp', 'en']
+          .map((k) => `${m[k]} ${m[k] < 0 ? 'is-weak' : m[k] > 0 ? 'is-resist' : 'is-neutral'}`),
+      ].join('|'));
     const size = $('monsterPageSize').value === 'all' ? passing.length : Number($('monsterPageSize').value);
     const pageNo = Number(/^Page (\d+)/.exec($('monsterPageInfo').textContent)?.[1] ?? 1);
     return passing.slice((pageNo - 1) * size, pageNo * size);
   });
-  const shown = async () => (await listState(page)).rows.map((c) => c.slice(0, 4).join('|'));
+  // Every cell of every row: texts, the body type's tooltip and the resistances' classes.
+  const shown = () => page.evaluate(() => [...document.getElementById('monsterTableBody').rows].map((tr) =>
+    [...tr.cells].map((td, i) => (i === 4 ? `${td.textContent} (${td.title})` : i > 4 ? `${td.textContent} ${td.classList[1]}` : td.textContent)).join('|')));
   const steps = [
     () => page.fill('#monsterSearch', 'e'),
     () => page.fill('#monsterSearch', ''),
@@ -450,7 +456,7 @@ test('records with wrong types: every other record shown, non-numbers as 0, noth
   assert.equal((await listState(page)).count, '1 monster');
 });
 
-test('texts holding markup and quotes are shown as text', async () => {
+test('texts holding markup and quotes are shown as text, also when a row is refilled with them', async () => {
   const evil = record(
     `<img src=x onerror="window.__owned=1">`,
     `Tom's "Pet" & <b>Co</b>`,
@@ -459,29 +465,41 @@ test('texts holding markup and quotes are shown as text', async () => {
     `Cl"><script>window.__owned=2</script>`,
     `Cloth' onmouseover='window.__owned=3`,
   );
-  const page = await openList({ data: dataScript([evil]) });
-  const seen = await page.evaluate(() => {
+  // Sorted first, so the first row shows it until the search leaves only the other.
+  const plain = record(evil.r, 'Aaron', evil.z, '1', 'FA', 'Furry Animal', [5, 0, -5, 0, 5, 0, -5, 0, 5]);
+  const page = await openList({ data: dataScript([evil, plain]) });
+  const firstRow = () => page.evaluate(() => {
     const tr = document.querySelector('#monsterTableBody tr');
     return {
       cells: [...tr.cells].slice(0, 5).map((td) => td.textContent),
+      resists: [...tr.cells].slice(5).map((td) => `${td.textContent} ${td.className}`),
       title: tr.cells[4].getAttribute('title'),
       elements: tr.querySelectorAll('img, b, i, script').length,
       attributes: [...tr.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.name)),
-      zones: [...document.getElementById('monsterZone').options].map((o) => o.text),
-      realms: [...document.getElementById('monsterRealm').options].map((o) => o.text),
     };
   });
-  // An injected inline handler would run on this event.
-  await page.dispatchEvent('#monsterTableBody td.monster-body', 'mouseover');
-  assert.deepEqual(seen.cells, [evil.r, evil.n, evil.z, evil.l, evil.b + evil.t]);
-  assert.equal(seen.title, evil.t);
-  assert.equal(seen.elements, 0);
-  assert.deepEqual([...new Set(seen.attributes)].sort(), ['class', 'title']);
-  assert.deepEqual(seen.zones, ['All zones', '<i>Den</i>', "O'Neil's \"Cave\""]);
-  assert.deepEqual(seen.realms, ['All realms', evil.r]);
+  assert.equal((await firstRow()).cells[1], 'Aaron');
+  for (const term of ['tom', 'co</b>']) {
+    await page.fill('#monsterSearch', '');
+    await page.fill('#monsterSearch', term);
+    const seen = await firstRow();
+    // An injected inline handler would run on this event.
+    await page.dispatchEvent('#monsterTableBody td.monster-body', 'mouseover');
+    assert.deepEqual(seen.cells, [evil.r, evil.n, evil.z, evil.l, evil.b + evil.t], term);
+    assert.deepEqual(seen.resists, [0, -10, -10, -15, 5, 0, -5, 0, 0].map((v) =>
+      `${v} monster-resist-cell ${v < 0 ? 'is-weak' : v > 0 ? 'is-resist' : 'is-neutral'}`), term);
+    assert.equal(seen.title, evil.t, term);
+    assert.equal(seen.elements, 0, term);
+    assert.deepEqual([...new Set(seen.attributes)].sort(), ['class', 'title'], term);
+  }
+  await page.fill('#monsterSearch', '');
+  assert.deepEqual((await firstRow()).cells, [plain.r, 'Aaron', plain.z, '1', 'FAFurry Animal']);
+  const choices = await page.evaluate(() => ['monsterZone', 'monsterRealm'].map((id) =>
+    [...document.getElementById(id).options].map((o) => o.text)));
+  assert.deepEqual(choices, [['All zones', '<i>Den</i>', "O'Neil's \"Cave\""], ['All realms', evil.r]]);
   assert.equal(await page.evaluate(() => window.__owned), undefined);
   await page.selectOption('#monsterZone', "O'Neil's \"Cave\"");
-  assert.equal((await listState(page)).count, '1 monster');
+  assert.equal((await listState(page)).count, '2 monsters');
 });
 
 test('a zone choice never matches part of a name; sorting collates and keeps ties in data order', async () => {

@@ -11,6 +11,7 @@ import {
   pageWindow,
   countText,
   rowHtml,
+  resistClass,
   EMPTY_ROW,
 } from './model.js';
 import { onPageShown, isPageShown } from '../router.js';
@@ -52,48 +53,87 @@ function parseRows(html) {
   return [...scratch.children];
 }
 
-// Each record's table row is made once, the first time it is shown, and kept: a change
-// of filters or page then moves existing rows in and out of the table instead of
-// parsing new markup, and the rows that stay are left alone.
-function rowsFor(records) {
+// A text as an element's only content. Written as data, never as markup.
+function setText(el, text) {
+  const node = el.firstChild;
+  if (node !== null && node.nodeType === Node.TEXT_NODE && node.nextSibling === null) {
+    if (node.data !== text) node.data = text;
+  } else if (el.textContent !== text) {
+    el.textContent = text;
+  }
+}
+
+// Makes the row that shows record `old` show record `m` instead, touching only the
+// cells that differ.
+function refillRow(tr, m, old) {
+  const cells = tr.cells;
+  if (m.r !== old.r) setText(cells[0], m.r);
+  if (m.n !== old.n) setText(cells[1], m.n);
+  if (m.z !== old.z) setText(cells[2], m.z);
+  if (m.l !== old.l) setText(cells[3], m.l);
+  if (m.b !== old.b || m.t !== old.t) {
+    const body = cells[4];
+    body.title = m.t;
+    setText(body.firstElementChild, m.b);
+    setText(body.lastElementChild, m.t);
+  }
+  for (let i = 0; i < m.resists.length; i++) {
+    const v = m.resists[i];
+    if (v === old.resists[i]) continue;
+    const td = cells[5 + i];
+    setText(td, String(v));
+    const cls = resistClass(v);
+    if (td.className !== cls) td.className = cls;
+  }
+}
+
+// The table's rows are a pool of row elements that stay where they are: the table
+// shows the first rows of the pool, row i showing the page's record i. A change of
+// filters or page refills the rows whose record changed, cell by cell, and adds or
+// takes away rows only at the end. A row that stays keeps its styles and, off screen,
+// waits until it comes into view to be laid out again (content-visibility); a row
+// moved into the table would be styled and laid out anew.
+function rowPool() {
+  return { rows: [], records: [], attached: 0 };
+}
+
+// New rows at the end of the pool, one for each record, made from the rows' markup.
+function growPool(pool, records) {
+  if (records.length === 0) return;
   let html = '';
-  const missing = [];
-  for (const m of records) {
-    if (m.row === null) {
-      html += rowHtml(m);
-      missing.push(m);
-    }
-  }
-  if (missing.length > 0) parseRows(html).forEach((tr, i) => (missing[i].row = tr));
-  return records.map((m) => m.row);
+  for (const m of records) html += rowHtml(m);
+  pool.rows.push(...parseRows(html));
+  pool.records.push(...records);
 }
 
-// Makes `rows` the children of `body`, in order, with as few moves as it takes: the
-// rows that leave go first, then the new ones are put in place in runs.
-function showRows(body, rows) {
-  const wanted = new Set(rows);
-  for (let el = body.firstElementChild; el !== null; ) {
-    const next = el.nextElementSibling;
-    if (!wanted.has(el)) el.remove();
-    el = next;
-  }
-  let current = body.firstElementChild;
-  let run = null;
-  for (const tr of rows) {
-    if (tr === current) {
-      if (run !== null) body.insertBefore(run, current);
-      run = null;
-      current = current.nextElementSibling;
-    } else {
-      run ??= document.createDocumentFragment();
-      run.append(tr);
+// Makes the table body show `visible`, or `emptyRow` when there is nothing to show.
+function showRecords(body, pool, visible, emptyRow) {
+  const n = visible.length;
+  growPool(pool, visible.slice(pool.rows.length));
+  for (let i = 0; i < n; i++) {
+    const old = pool.records[i];
+    if (old !== visible[i]) {
+      refillRow(pool.rows[i], visible[i], old);
+      pool.records[i] = visible[i];
     }
   }
-  if (run !== null) body.insertBefore(run, current);
+  if (n === 0) {
+    if (emptyRow.parentNode !== body) body.replaceChildren(emptyRow);
+    pool.attached = 0;
+    return;
+  }
+  if (emptyRow.parentNode === body) emptyRow.remove();
+  for (let i = pool.attached - 1; i >= n; i--) pool.rows[i].remove();
+  if (n > pool.attached) {
+    const more = document.createDocumentFragment();
+    for (let i = pool.attached; i < n; i++) more.append(pool.rows[i]);
+    body.append(more);
+  }
+  pool.attached = n;
 }
 
-// The rows of every record, made ahead a slice at a time while the page is idle, once
-// the list is first drawn: typing or choosing "All" then only moves existing rows.
+// The pool grows ahead to one row per record, a slice at a time while the page is
+// idle, once the list is first drawn: choosing "All" then only adds existing rows.
 // Windows that never show the list never make them.
 const AHEAD_SLICE = 40;
 
@@ -108,14 +148,13 @@ function idleTask(step) {
   }, 0);
 }
 
-function makeRowsAhead(records) {
-  let next = 0;
+function growPoolAhead(pool, records) {
   const step = (deadline) => {
     do {
-      rowsFor(records.slice(next, next + AHEAD_SLICE));
-      next += AHEAD_SLICE;
-    } while (next < records.length && deadline.timeRemaining() > 3);
-    if (next < records.length) idleTask(step);
+      const from = pool.rows.length;
+      growPool(pool, records.slice(from, from + AHEAD_SLICE));
+    } while (pool.rows.length < records.length && deadline.timeRemaining() > 3);
+    if (pool.rows.length < records.length) idleTask(step);
   };
   idleTask(step);
 }
@@ -161,8 +200,9 @@ export function initMonsterList() {
     // The order by name and realm never changes, so it is made once; filtering the
     // sorted records keeps it.
     const sorted = sortMonsters(monsters, compare);
-    makeRowsAhead(sorted);
-    return { sorted, formatNumber: new Intl.NumberFormat().format, emptyRow: parseRows(EMPTY_ROW)[0] };
+    const pool = rowPool();
+    growPoolAhead(pool, sorted);
+    return { sorted, pool, formatNumber: new Intl.NumberFormat().format, emptyRow: parseRows(EMPTY_ROW)[0] };
   }
 
   if (el.search) el.search.value = '';
@@ -173,7 +213,7 @@ export function initMonsterList() {
     if (behind) return;
     if (drawn === undefined) drawn = firstDrawing();
     if (drawn === null) return;
-    const { sorted, formatNumber, emptyRow } = drawn;
+    const { sorted, pool, formatNumber, emptyRow } = drawn;
     const passing = passingMonsters(sorted, {
       q: searchTerm(el.search?.value),
       realm: el.realm?.value ?? '',
@@ -185,7 +225,7 @@ export function initMonsterList() {
     const win = pageWindow(passing.length, size, page);
     page = win.page;
 
-    showRows(body, passing.length === 0 ? [emptyRow] : rowsFor(passing.slice(win.start, win.end)));
+    showRecords(body, pool, passing.slice(win.start, win.end), emptyRow);
     if (el.count) el.count.textContent = countText(passing.length, formatNumber);
     if (el.pageInfo) {
       el.pageInfo.textContent = all ? `Showing all ${formatNumber(passing.length)}` : `Page ${page} of ${win.pages}`;

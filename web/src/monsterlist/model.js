@@ -31,7 +31,7 @@ export function asResist(v) {
 }
 
 // The records as the list works with them, built once: the texts, the split zones,
-// the search text, the resistances, and later the row's markup and table row.
+// the search text and the resistances.
 // Entries that are not records at all (null, numbers, arrays) are left out; every
 // other entry is kept whatever its fields hold.
 export function readMonsters(data) {
@@ -50,8 +50,6 @@ export function readMonsters(data) {
     };
     m.zones = m.z.split(ZONE_SEPARATOR).filter((zone) => zone !== '');
     m.haystack = `${m.n} ${m.z} ${m.t} ${m.b} ${m.r}`.toLowerCase();
-    m.html = null;
-    m.row = null;
     out.push(m);
   }
   return out;
@@ -123,15 +121,14 @@ export function countText(n, formatNumber) {
   return `${formatNumber(n)} monster${n === 1 ? '' : 's'}`;
 }
 
-function resistClass(v) {
+export function resistClass(v) {
   if (v < 0) return 'monster-resist-cell is-weak';
   if (v > 0) return 'monster-resist-cell is-resist';
   return 'monster-resist-cell is-neutral';
 }
 
-// One table row. Records never change, so each row's markup is made once and kept.
+// One table row.
 export function rowHtml(m) {
-  if (m.html !== null) return m.html;
   const t = escapeHtml(m.t);
   let html =
     `<tr><td class="monster-realm">${escapeHtml(m.r)}</td>` +
@@ -143,8 +140,7 @@ export function rowHtml(m) {
     `<td class="monster-body" title="${t}"><span class="monster-body-code">${escapeHtml(m.b)}</span><br>` +
     `<span class="monster-body-name">${t}</span></td>`;
   for (const v of m.resists) html += `<td class="${resistClass(v)}">${v}</td>`;
-  m.html = html + '</tr>';
-  return m.html;
+  return html + '</tr>';
 }
 
 export const EMPTY_ROW =
