@@ -106,6 +106,9 @@ function growPool(pool, records) {
   pool.records.push(...records);
 }
 
+// Rows added per call (one argument each).
+const APPEND_BATCH = 4096;
+
 // Makes the table body show `visible`, or `emptyRow` when there is nothing to show.
 function showRecords(body, pool, visible, emptyRow) {
   const n = visible.length;
@@ -124,11 +127,9 @@ function showRecords(body, pool, visible, emptyRow) {
   }
   if (emptyRow.parentNode === body) emptyRow.remove();
   for (let i = pool.attached - 1; i >= n; i--) pool.rows[i].remove();
-  if (n > pool.attached) {
-    const more = document.createDocumentFragment();
-    for (let i = pool.attached; i < n; i++) more.append(pool.rows[i]);
-    body.append(more);
-  }
+  // Added straight into the body, many rows per call: going through a fragment inserts
+  // every row twice and takes about twice as long when all records are shown.
+  for (let i = pool.attached; i < n; i += APPEND_BATCH) body.append(...pool.rows.slice(i, Math.min(n, i + APPEND_BATCH)));
   pool.attached = n;
 }
 
