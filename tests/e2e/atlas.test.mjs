@@ -420,21 +420,27 @@ test('narrow window: Filters button and close button drive the sliding panel', a
       filters: shown('.mobile-filter-button'), close: shown('.close-panel'),
     };
   });
+  // Waits until the panel is open or closed and its slide has ended, however busy the machine is.
+  const rest = (open) => page.waitForFunction((o) => {
+    const sidebar = document.querySelector('.sidebar');
+    return sidebar.classList.contains('sidebar-open') === o && sidebar.getAnimations().every((a) => a.playState === 'finished');
+  }, open);
   const closed = await look();
   assert.deepEqual({ ...closed, left: closed.left < 0 }, {
     open: false, left: true, width: 380, header: 64, kicker: false, status: false, note: false, filters: true, close: true,
   });
   await page.click('.mobile-filter-button');
-  await page.waitForTimeout(400);
+  await rest(true);
   assert.deepEqual([(await look()).open, (await look()).left], [true, 0]);
   await page.click('button[aria-label="Close filters"]');
-  await page.waitForTimeout(400);
-  assert.equal((await look()).open, false);
+  await rest(false);
+  assert.ok((await look()).left < 0);
   // A result card closes the panel too.
   await page.click('.mobile-filter-button');
+  await rest(true);
   await page.click('.result-card');
-  await page.waitForTimeout(400);
-  assert.equal((await look()).open, false);
+  await rest(false);
+  assert.ok((await look()).left < 0);
   // Wide again: the sidebar is a column and the panel controls are gone.
   await page.setViewportSize(WIDE);
   const wide = await look();

@@ -19,7 +19,8 @@ test('a calculator field: bronze hairline on a dark ground, focus adds the orang
   const idle = await look();
   assert.deepEqual(idle, { border: 'rgba(194, 141, 64, 0.16)', width: '1px', ground: 'rgba(7, 5, 4, 0.62)', shadow: 'none', radius: '4px' });
   await field.focus();
-  await page.waitForTimeout(300); // transitions of .2s
+  // Wait for the focus transition to end, however busy the machine is.
+  await field.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
   const focused = await look();
   assert.equal(focused.border, idle.border);
   assert.equal(focused.shadow, 'rgba(193, 107, 0, 0.12) 0px 0px 0px 3px');
