@@ -72,6 +72,9 @@ async function runSamples({ tag, kind, samples }) {
     wall.frame.push(performance.now() - t0);
     performance.mark(`${tag}-e${i}`);
   }
+  // The baseline's rows leave the page with its run, so that they never weigh on the
+  // list's own samples that follow.
+  if (plain) plain.body.textContent = '';
   if (kind !== 'firstAll') {
     fire(size, '100', 'change');
     fire(search, '', 'input');
