@@ -106,6 +106,18 @@ function preparePlain() {
   return rows.length;
 }
 
+// In the page: how many of the table's rows the browser renders (not skipped), and how
+// many of them are on screen, inside the scroll box and the window.
+function renderedRows() {
+  const rows = [...document.getElementById('monsterTableBody').rows];
+  const box = document.querySelector('.monster-table-wrap').getBoundingClientRect();
+  const onScreen = rows.filter((tr) => {
+    const r = tr.getBoundingClientRect();
+    return r.bottom > box.top && r.top < Math.min(box.bottom, window.innerHeight);
+  }).length;
+  return { rows: rows.length, rendered: rows.filter((tr) => window.__rowSkipped.get(tr) === false).length, onScreen };
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
 const fmt = (ms) => ms.toFixed(2).padStart(8);
@@ -117,6 +129,12 @@ const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 1600, height: 1000 }, locale: 'en-US' });
   await isolateNetwork(context);
+  // Which rows the browser renders: rows off screen skip their rendering
+  // (content-visibility) and report each change of that state.
+  await context.addInitScript(() => {
+    window.__rowSkipped = new WeakMap();
+    document.addEventListener('contentvisibilityautostatechange', (e) => window.__rowSkipped.set(e.target, e.skipped), true);
+  });
   const openList = async (route = 'monsterlist') => {
     const page = await context.newPage();
     await page.goto(`${server.url}index.html#${route}`);
@@ -133,6 +151,7 @@ try {
   // "All" first of all, each time on a page just loaded.
   const runs = [];
   const wall = {};
+  let rendered;
   for (let i = 0; i < FIRST_ALL_SAMPLES; i++) {
     const page = await openList('home');
     const tag = `firstAll${i}`;
@@ -148,7 +167,10 @@ try {
     ['plainAll', `plain table, ${records} rows`, ALL_SAMPLES],
     ['all', 'rows "All"', ALL_SAMPLES],
   );
-  for (const [kind, , samples] of runs) wall[kind] = (await page.evaluate(runSamples, { tag: kind, kind, samples })).wall;
+  for (const [kind, , samples] of runs) {
+    wall[kind] = (await page.evaluate(runSamples, { tag: kind, kind, samples })).wall;
+    if (kind === 'key') rendered = await page.evaluate(renderedRows);
+  }
   const cpuBetween = await trace.stop();
 
   // Main-thread CPU time of each sample from the thread timestamps of its marks, to
@@ -178,6 +200,7 @@ try {
   const load = os.loadavg()[0].toFixed(1);
   console.log(`monster list bench: ${records} records, Chromium headless 1600x1000, per event: handler + table layout, and on to the next rendered frame`);
   console.log(`machine: ${os.cpus().length} cores, load average ${load}; verdict on main-thread CPU time, to layout and to frame`);
+  console.log(`a keystroke renders ${rendered.rendered} of the ${rendered.rows} rows: ${rendered.onScreen} on screen, the rest within the browser's margin around the scroll box`);
   console.log(`${'case'.padEnd(24)} ${'cpu layout'.padStart(10)} ${'cpu frame'.padStart(10)} ${'frame p95'.padStart(10)} ${'wall layout'.padStart(11)} ${'x plain'.padStart(8)}  target  verdict`);
   let failed = false;
   for (const [kind, label] of runs) {
