@@ -22,6 +22,7 @@
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { traceMarks } from './mark-cpu.mjs';
+import { median } from './stats.mjs';
 
 const KEY_SAMPLES = Number(process.env.MONSTERLIST_BENCH_SAMPLES || 60);
 const ALL_SAMPLES = Number(process.env.MONSTERLIST_BENCH_ALL_SAMPLES || 12);
@@ -118,7 +119,6 @@ function renderedRows() {
   return { rows: rows.length, rendered: rows.filter((tr) => window.__rowSkipped.get(tr) === false).length, onScreen };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
 const fmt = (ms) => ms.toFixed(2).padStart(8);
 

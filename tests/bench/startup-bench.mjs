@@ -1,28 +1,22 @@
-#!/usr/bin/env bash
-# Start-up benchmark: time from process start until the main window's tool page
-# has finished loading (its start-up handler runs before that), next to a bare
-# WebKitGTK window loading a tiny page from a custom scheme, measured in the same
-# run on the same private X server. Prints medians, the ratio and peak memory.
-#   scripts/bench-startup [RUNS]        (default 11; builds first unless ORRIM_NO_BUILD=1)
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-RUNS=${1:-11}
-if [ "${ORRIM_NO_BUILD:-}" != 1 ]; then
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DORRIM_BUILD_BENCH=ON >/dev/null
-  cmake --build "$BUILD_DIR" -j2 --target orrim-tools orrim_shell_floor
-fi
-export ORRIM_EXE="$BUILD_DIR/orrim-tools" ORRIM_FLOOR="$BUILD_DIR/orrim_shell_floor" RUNS
-cd "$ROOT"
-exec node --input-type=module - <<'JS'
+// Start-up benchmark: time from process start until the main window's tool page
+// has finished loading (its start-up handler runs before that), next to a bare
+// WebKitGTK window loading a tiny page from a custom scheme (the floor, built as
+// orrim_shell_floor beside the executable), measured in the same run on the same
+// private X server. Prints medians, the ratio and peak memory.
+//   node tests/bench/startup-bench.mjs [RUNS]      (default 11; ORRIM_EXE names the executable)
+import path from 'node:path';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import { startDisplay, freshHome, sleep, descendants, waitForExit } from './tests/desktop/harness.mjs';
+import { startDisplay, freshHome, sleep, descendants, waitForExit } from '../desktop/harness.mjs';
+import { median } from './stats.mjs';
 
-const runs = Number(process.env.RUNS);
+const runs = Number(process.argv[2] || process.env.STARTUP_BENCH_RUNS || 11);
 // Without a GPU render node orrim-tools has its web processes draw on the CPU with
 // compositing off (set in its own environment). The floor is run as it is, a bare
 // window with WebKit's defaults, and once more drawing the way orrim-tools draws; and
 // orrim-tools once more with WebKit's defaults. So what the tool page itself costs can
 // be read apart from the choice of drawing, in either way of drawing.
+const FLOOR = process.env.ORRIM_FLOOR || path.join(path.dirname(process.env.ORRIM_EXE), 'orrim_shell_floor');
 const hasRenderNode = (() => {
   try {
     return fs.readdirSync('/dev/dri').some((f) => f.startsWith('renderD'));
@@ -32,8 +26,8 @@ const hasRenderNode = (() => {
 })();
 const CPU_DRAWING = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
 const programs = {
-  floor: { exe: process.env.ORRIM_FLOOR, args: [], prefix: 'floor' },
-  ...(hasRenderNode ? {} : { 'floor, CPU': { exe: process.env.ORRIM_FLOOR, args: [], prefix: 'floor', env: CPU_DRAWING } }),
+  floor: { exe: FLOOR, args: [], prefix: 'floor' },
+  ...(hasRenderNode ? {} : { 'floor, CPU': { exe: FLOOR, args: [], prefix: 'floor', env: CPU_DRAWING } }),
   'orrim-tools': { exe: process.env.ORRIM_EXE, args: ['--trace-startup'], prefix: 'orrim-tools' },
   // orrim-tools keeps a drawing choice the user made: set to 0, both variables give
   // it WebKit's defaults, as the plain floor has them.
@@ -124,7 +118,6 @@ async function once(x, { exe, args, prefix, env = {} }) {
 
 // Load milestones of the main window, in the order they come.
 const MILESTONES = ['requested', 'committed', 'started', 'loaded'];
-const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const x = await startDisplay();
 try {
   const results = Object.fromEntries(Object.keys(programs).map((k) => [k, []]));
@@ -167,4 +160,3 @@ try {
 } finally {
   await x.stop();
 }
-JS
