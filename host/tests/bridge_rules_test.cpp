@@ -249,5 +249,10 @@ TEST(BridgeScript, BakesInTheLabelAsAStringLiteral) {
   EXPECT_NE(odd.find(R"(var SELF = "a\"; alert(1); \"";)"), std::string::npos);
 }
 
+TEST(BridgeScript, HostEventsAreDeliveredAsLiterals) {
+  EXPECT_EQ(emit_script("log://dropped", json{{"error", "x\"); alert(1); (\""}}),
+            R"(window.__orrimEmit && window.__orrimEmit("log://dropped", {"error":"x\"); alert(1); (\""});)");
+}
+
 }  // namespace
 }  // namespace orrim::bridge

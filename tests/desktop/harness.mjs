@@ -11,6 +11,9 @@
 //   await app.stop(); await x.stop();
 //
 // ORRIM_EXE names the executable (default <repo>/build/orrim-tools).
+//
+// BRIDGE_WORLD is the script world in which only the bridge's relay runs; a test
+// that must post to the host's message handler directly runs there.
 import { spawn, execFile } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -24,6 +27,7 @@ const run = promisify(execFile);
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const ORRIM_EXE = process.env.ORRIM_EXE || path.join(repoRoot, 'build', 'orrim-tools');
 export const SCREEN = { width: 1920, height: 1080 };
+export const BRIDGE_WORLD = 'orrim-bridge';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -330,8 +334,12 @@ export async function startApp(x, { args = [], home, env = {}, waitForMain = tru
     if (!reply.ok) throw new Error(reply.error);
     return reply;
   };
-  // Runs `js` as the body of an async function in the window's page.
-  app.eval = async (label, js) => (await app.request({ cmd: 'eval', label, js })).value;
+  // Runs `js` as the body of an async function in the window's page (in the page's
+  // own script world, or in the named one).
+  app.eval = async (label, js, { world } = {}) => (await app.request({ cmd: 'eval', label, js, ...(world ? { world } : {}) })).value;
+  // Runs `js` at the start of every frame's document loaded in the window from now
+  // on, in the page's world, as a script of that frame would.
+  app.frameScript = (label, js) => app.request({ cmd: 'frame-script', label, js });
   app.windows = async () => (await app.request({ cmd: 'windows' })).windows;
   app.window = async (label) => (await app.windows()).find((w) => w.label === label);
   // Waits until the window exists and its document has run its load handlers.

@@ -29,33 +29,41 @@ guint32 server_time(GtkWindow* window) {
 
 AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
     : desktop_(desktop), label_(def.label), start_url_(def.url) {
-  // Bridge: injected at document start into documents of the content origin only,
-  // with this window's label baked in.
+  // Bridge: injected at document start into the top frame of documents of the
+  // content origin only, with this window's label baked in. The host's message
+  // handler exists only in the bridge's own script world, where the relay is the
+  // only script; frames and page scripts cannot post to it.
   content_ = GPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
-  std::string script = bridge::bridge_script(label_);
-  std::string pattern = std::string(bridge::kContentOrigin) + "/*";
+  const std::string world(bridge::kScriptWorld);
+  const std::string pattern = std::string(bridge::kContentOrigin) + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content_.get(), user_script);
-  webkit_user_script_unref(user_script);
-  std::string handler(bridge::kMessageHandler);
+  const auto add_script = [&](const std::string& source, const char* in_world) {
+    WebKitUserScript* script =
+        in_world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, in_world,
+                                                    allow, nullptr)
+                 : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_script_unref(script);
+  };
+  add_script(bridge::relay_script(), world.c_str());
+  add_script(bridge::bridge_script(label_), nullptr);
+  const std::string handler(bridge::kMessageHandler);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), handler.c_str(),
-                                                                         nullptr);
+                                                                         world.c_str());
   g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_bridge_message), this);
 
   if (desktop.options().trace_startup && label_ == "main") {
     // Registered before the page's own scripts run, this window listener fires
     // after the document's DOMContentLoaded listeners, the page's start-up among them.
-    WebKitUserScript* trace = webkit_user_script_new(
+    add_script(
         "window.addEventListener('DOMContentLoaded', function () {"
         " window.webkit.messageHandlers.orrimTrace.postMessage('started'); });",
-        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), trace);
-    webkit_user_script_unref(trace);
-    webkit_user_content_manager_register_script_message_handler(content_.get(), "orrimTrace");
+        world.c_str());
+    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "orrimTrace",
+                                                                         world.c_str());
     g_signal_connect(content_.get(), "script-message-received::orrimTrace",
                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer p) {
                        guarded("start-up trace",
