@@ -93,3 +93,35 @@ test('window.open never makes an unmanaged window, even for a page of the app', 
   assert.deepEqual((await app.windows()).map((w) => w.label), ['main']);
   assert.deepEqual(await visibleWindows(x, app.child.pid), [app.main.xid]);
 });
+
+test('about:blank and about:srcdoc never stay in the main frame; frames keep them', async () => {
+  for (const target of ['about:blank', 'about:srcdoc']) {
+    await app.eval('main', `
+      window.__stayed = ${JSON.stringify(target)};
+      sessionStorage.removeItem('left');
+      window.addEventListener('pagehide', () => sessionStorage.setItem('left', '1'), { once: true });
+      setTimeout(() => { location.href = ${JSON.stringify(target)}; });`);
+    // The page went away and came back: the window shows the app again, with the
+    // page as it was.
+    await waitFor(async () => (await app.eval('main', `
+      return location.protocol === 'orrim:' && document.readyState === 'complete' && sessionStorage.getItem('left') === '1'`)) === true,
+    { what: `the main frame back from ${target}` });
+    assert.equal(await app.eval('main', 'return location.href'), 'orrim://app/index.html');
+    assert.equal(await app.eval('main', 'return window.__stayed'), target);
+    assert.deepEqual(await app.eval('main', 'return await window.__VEMMO__.windows.self().innerSize()'), { width: 1280, height: 850 });
+  }
+
+  const frames = await app.eval('main', `
+    window.__frames = true;
+    const load = (attrs) => new Promise((resolve) => {
+      const f = document.createElement('iframe');
+      f.addEventListener('load', () => resolve(f.contentDocument.URL + ' ' + f.contentDocument.body.textContent), { once: true });
+      for (const [k, v] of Object.entries(attrs)) f.setAttribute(k, v);
+      document.body.appendChild(f);
+    });
+    const out = [await load({ srcdoc: '<p>kept</p>' }), await load({ src: 'about:blank' })];
+    for (const f of document.querySelectorAll('iframe')) f.remove();
+    return out;`);
+  assert.deepEqual(frames, ['about:srcdoc kept', 'about:blank ']);
+  assert.equal(await app.eval('main', 'return window.__frames'), true, 'the page itself stayed');
+});

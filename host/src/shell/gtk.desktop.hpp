@@ -125,6 +125,10 @@ GPtr<WebKitWebContext> make_web_context(const app::Context& context);
 
 // webkit.navigation.cpp: keeps a web view on the content origin.
 void guard_navigation(WebKitWebView* view);
+// Called when the web view's main frame has committed a document that is not of the
+// content origin (about:blank or about:srcdoc, which the guard lets frames load):
+// goes back to the app's page, or loads `start_url` when there is none to go back to.
+void leave_foreign_document(WebKitWebView* view, const std::string& start_url);
 
 // test_control.cpp
 class TestControl {

@@ -302,8 +302,12 @@ gboolean AppWindow::on_button_release(GtkWidget*, GdkEventButton* e, gpointer p)
 }
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer p) {
-  guarded("load trace", [&] {
+  guarded("load changed", [&] {
     auto* self = static_cast<AppWindow*>(p);
+    // Only main-frame loads are reported here. A frameless window on a blank
+    // document would have no controls and no way to close it.
+    if (event == WEBKIT_LOAD_COMMITTED && !bridge::is_content_origin(self->document_uri()))
+      leave_foreign_document(self->view_, self->start_url_);
     if (self->label_ != "main") return;
     if (event == WEBKIT_LOAD_STARTED) self->desktop_.trace_main("requested");
     if (event == WEBKIT_LOAD_COMMITTED) self->desktop_.trace_main("committed");
