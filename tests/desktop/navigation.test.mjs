@@ -125,3 +125,28 @@ test('about:blank and about:srcdoc never stay in the main frame; frames keep the
   assert.deepEqual(frames, ['about:srcdoc kept', 'about:blank ']);
   assert.equal(await app.eval('main', 'return window.__frames'), true, 'the page itself stayed');
 });
+
+test('a script\'s click on a link opens nothing; the user\'s click does', async () => {
+  // A message from a channel is a task of its own, outside any user gesture, as a
+  // script running on a timer or at load would be.
+  await app.eval('main', `
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      for (const [href, target] of [['https://veyra.gg/scripted', ''], ['https://veyra.gg/scripted-blank', '_blank']]) {
+        const a = document.createElement('a');
+        a.href = href;
+        if (target) a.target = target;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+      }
+      document.body.dataset.scripted = 'clicked';
+    };
+    channel.port2.postMessage(0);`);
+  await waitFor(async () => (await app.eval('main', 'return document.body.dataset.scripted')) === 'clicked', { what: 'the script\'s clicks' });
+  // The user's click after them is opened; the script's, asked for first, never are.
+  await clickLink({ href: 'https://veyra.gg/by-hand' });
+  await waitFor(() => openedUris().includes('https://veyra.gg/by-hand'), { what: 'system browser asked' });
+  assert.deepEqual(openedUris().filter((u) => u.includes('scripted')), []);
+  assert.equal(await app.eval('main', 'return location.href'), 'orrim://app/index.html');
+});

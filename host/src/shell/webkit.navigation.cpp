@@ -53,11 +53,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays_inside(target)) return FALSE;
 
   webkit_policy_decision_ignore(decision);
-  // Only what the user asked for leaves the app: a link click or a gesture, never
-  // a frame or script loading something on its own.
-  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-      webkit_navigation_action_is_user_gesture(action))
-    open_outside(view, uri);
+  // Only what the user asked for leaves the app: a navigation that carries a user
+  // gesture, never a frame or script loading something on its own. A script's
+  // a.click() is a link click too, but without a gesture.
+  if (webkit_navigation_action_is_user_gesture(action)) open_outside(view, uri);
   return TRUE;
 }
 
