@@ -212,3 +212,25 @@ test('only the top frame\'s page reaches the bridge: frames and direct posts to 
   assert.deepEqual(await size(), start);
   assert.deepEqual(await app.eval('main', 'return await window.__VEMMO__.windows.self().innerSize()'), { width: start[0], height: start[1] });
 });
+
+test('a page may have at most 16 windows open; past that, opening one is refused with the reason', async () => {
+  const { app } = d;
+  const open = (label) => app.eval('main', OPEN(label, { url: 'images/favicon.ico', width: 200, height: 150, focus: false }));
+  const already = (await app.windows()).length;
+  const extra = [];
+  for (let i = already; i < 16; i++) {
+    extra.push(`cap-${i}`);
+    assert.equal(await open(`cap-${i}`), 'created');
+  }
+  assert.equal((await app.windows()).length, 16);
+  assert.match(await open('cap-over'), /^error: too many windows: at most 16 may be open at once/);
+  assert.equal(await app.window('cap-over'), undefined);
+
+  // A closed window makes room again.
+  await app.eval('main', `await (await window.__VEMMO__.windows.find(${JSON.stringify(extra[0])})).close()`);
+  await waitFor(async () => (await app.windows()).length === 15, { what: 'one window closed' });
+  assert.equal(await open('cap-again'), 'created');
+  for (const label of [...extra.slice(1), 'cap-again'])
+    await app.eval('main', `await (await window.__VEMMO__.windows.find(${JSON.stringify(label)})).close()`);
+  await waitFor(async () => (await app.windows()).length === already, { what: 'the extra windows closed' });
+});

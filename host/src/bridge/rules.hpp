@@ -23,6 +23,11 @@ inline constexpr std::size_t kMaxLabelLength = 128;
 inline constexpr int kMaxWindowSize = 16384;
 // Window positions stay inside X11's signed 16-bit coordinates.
 inline constexpr int kMaxWindowPosition = 32767;
+// Windows open at once, the main window included. Each has a web process of its
+// own (about 100 MB); the product needs the main window, six calculator widgets,
+// the Atlas and a meter widget, so this leaves room without letting a page fill
+// the memory with windows.
+inline constexpr std::size_t kMaxWindows = 16;
 
 enum class Command {
   // window operations

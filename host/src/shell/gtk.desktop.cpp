@@ -61,6 +61,9 @@ Desktop::~Desktop() {
 
 std::string Desktop::open_window(const app::WindowDefinition& def) {
   if (find(def.label)) return "a window with the label \"" + def.label + "\" already exists";
+  if (windows_.size() >= bridge::kMaxWindows)
+    return "too many windows: at most " + std::to_string(bridge::kMaxWindows) +
+           " may be open at once; close one first";
   if (!bridge::is_content_origin(def.url)) return "a window may only show documents of the app";
   windows_.push_back(std::make_unique<AppWindow>(*this, def));
   return {};
