@@ -1,9 +1,20 @@
 #include "app/content.hpp"
 
+#include "app/chosen_file.hpp"
+
 namespace orrim::app {
 
 store::Response answer(const store::Store& store, const Settings& settings, std::string_view url,
                        std::string_view origin) {
+  if (is_host_route(url)) {
+    // Answered by the desktop shell where it has something there; never by a
+    // fallback document.
+    store::Response r;
+    r.status = 404;
+    r.error = "not found";
+    r.content_type = "text/plain";
+    return r;
+  }
   if (store::request_key(url) == kSettingsScriptKey) {
     store::Response r;
     r.content_type = "text/javascript";

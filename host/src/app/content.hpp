@@ -1,6 +1,7 @@
 #pragma once
 // What the content origin answers: a few documents the host writes at run time
-// (the settings script), then the content store.
+// (the settings script), then the content store. The host's own routes
+// (/__host/...) are not documents: they get 404 here.
 
 #include <string_view>
 

@@ -2,6 +2,23 @@
 // The bridge's permission set and call checking. Pure C++: the shell hands every
 // message a page posts to `check_call` and carries out only what comes back as a
 // `Call`; anything else goes back to the page as the rejection text.
+//
+// The main window's page also reads a chat log the user hands over, never a path
+// of its own choosing:
+//   log.choose (no arguments) shows the host's own file chooser ("Open chat.log",
+//     *.log / *.txt or all files) and answers {token, name, size} for the chosen
+//     file, or null when the user cancels. Allowed to the window "main" only.
+//   Dropping one local regular file on the main window chooses it the same way and
+//     sends the main window's page the event "log://dropped" with {token, name,
+//     size}; any other drop (several files, a folder, a file elsewhere, an
+//     unreadable one) sends {error: "<plain words>"}. Pages listen with
+//     window.__VEMMO__.windows.self().listen('log://dropped', handler).
+//   GET /__host/log-file/<token> on the content origin streams the chosen file's
+//     current bytes from offset 0, Content-Length its size when the request starts
+//     (application/octet-stream, Cache-Control: no-store); a file that shrinks
+//     meanwhile ends short. Only the main window's web view is answered; any other
+//     window, and an unknown or superseded token, get 404.
+// A new choice or drop replaces the previous file and its token.
 
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -54,6 +71,8 @@ enum class Command {
   app_version,
   app_name,
   app_identifier,
+  // the chat log the user hands over (main window only)
+  choose_log_file,
 };
 
 // Settings of a window the page asks to create. Missing options keep the

@@ -52,7 +52,7 @@ app::WindowDefinition definition_from(const bridge::Call& call, const app::Conte
 }  // namespace
 
 Desktop::Desktop(const app::Context& context, const Options& options)
-    : context_(context), options_(options), web_context_(make_web_context(context)) {}
+    : context_(context), options_(options), web_context_(make_web_context(context, *this)) {}
 
 Desktop::~Desktop() {
   test_control_.reset();
@@ -72,6 +72,12 @@ std::string Desktop::open_window(const app::WindowDefinition& def) {
 AppWindow* Desktop::find(std::string_view label) const {
   for (const auto& w : windows_)
     if (w->label() == label) return w.get();
+  return nullptr;
+}
+
+AppWindow* Desktop::find(WebKitWebView* view) const {
+  for (const auto& w : windows_)
+    if (w->view() == view) return w.get();
   return nullptr;
 }
 
@@ -112,6 +118,10 @@ void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScr
     return;
   }
   const bridge::Call& call = *checked.call;
+  if (call.command == bridge::Command::choose_log_file) {
+    choose_log_file(caller, jsc_value_get_context(message), reply);  // answers when the user has chosen
+    return;
+  }
 
   AppWindow* target = nullptr;
   if (!call.target.empty()) {
@@ -207,6 +217,8 @@ void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScr
     case Command::app_identifier:
       result = context_.config.identifier;
       break;
+    case Command::choose_log_file:
+      break;  // handled above
   }
 
   if (!error.empty()) {

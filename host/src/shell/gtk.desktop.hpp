@@ -8,9 +8,11 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
+#include "app/chosen_file.hpp"
 #include "app/context.hpp"
 #include "bridge/rules.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -38,6 +40,10 @@ class AppWindow {
 
   void show_and_focus();
   void minimize();
+  // Delivers a host event to the listeners of the page's own window handle.
+  void emit(std::string_view event, const nlohmann::json& payload);
+  // Set while a drop of files from another program is being taken (gtk.drop.cpp).
+  bool taking_drop = false;
   // Starts a system move that follows the primary button held on this window.
   // False when no button is held.
   bool begin_drag();
@@ -92,6 +98,7 @@ class Desktop {
   // Opens a window; an empty string on success, else why it failed.
   std::string open_window(const app::WindowDefinition& def);
   AppWindow* find(std::string_view label) const;
+  AppWindow* find(WebKitWebView* view) const;
   std::vector<AppWindow*> windows() const;  // in the order they were opened
 
   // Called by a window whose native window has been destroyed.
@@ -109,6 +116,13 @@ class Desktop {
   // A bridge call from `window`'s web view.
   void handle_bridge_call(AppWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
 
+  // The chat log the user has handed the main window's page.
+  app::ChosenFile& chosen_file() { return chosen_file_; }
+  // log.choose: shows the file chooser over `window` and answers `reply` once the
+  // user has chosen (gtk.chooser.cpp).
+  void choose_log_file(AppWindow& window, JSCContext* js, WebKitScriptMessageReply* reply);
+  void chooser_closed() { chooser_open_ = false; }
+
  private:
   const app::Context& context_;
   Options options_;
@@ -117,11 +131,21 @@ class Desktop {
   guint32 last_user_time_ = 0;
   std::vector<std::string> traced_;
   std::unique_ptr<TestControl> test_control_;
+  app::ChosenFile chosen_file_;
+  bool chooser_open_ = false;
 };
 
 // webkit.context.cpp: the shared web context with the content scheme and the
-// persistent data directories.
-GPtr<WebKitWebContext> make_web_context(const app::Context& context);
+// persistent data directories. `desktop` answers the host's own routes.
+GPtr<WebKitWebContext> make_web_context(const app::Context& context, Desktop& desktop);
+
+// webkit.log_file.cpp: answers GET /__host/log-file/<token> for the web view that
+// asked, streaming the chosen file, or 404.
+void answer_log_file(WebKitURISchemeRequest* request, Desktop& desktop, const std::string& token);
+
+// gtk.drop.cpp: the main window takes a chat log dropped on it from another
+// program (a file manager) and hands it to its page.
+void accept_file_drops(AppWindow& window);
 
 // webkit.navigation.cpp: keeps a web view on the content origin.
 void guard_navigation(WebKitWebView* view);

@@ -5,6 +5,8 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
 #include "bridge/script.hpp"
 #include "shell/gtk.desktop.hpp"
 #include "shell/guard.hpp"
@@ -130,6 +132,7 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  if (label_ == "main") accept_file_drops(*this);
 
   webkit_web_view_load_uri(view_, def.url.c_str());
   gtk_widget_show(GTK_WIDGET(view_));
@@ -158,6 +161,14 @@ void AppWindow::show_and_focus() {
 }
 
 void AppWindow::minimize() { gtk_window_iconify(window_); }
+
+void AppWindow::emit(std::string_view event, const nlohmann::json& payload) {
+  if (!view_) return;
+  const std::string js = bridge::emit_script(event, payload);
+  const std::string world(bridge::kScriptWorld);
+  webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), world.c_str(),
+                                      nullptr, nullptr, nullptr, nullptr);
+}
 
 bool AppWindow::begin_drag() {
   // A move follows the primary button only; other buttons keep their meaning.
