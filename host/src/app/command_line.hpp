@@ -10,6 +10,7 @@ namespace orrim::app {
 struct CommandLine {
   enum class Mode { desktop, serve, help, version, error } mode = Mode::desktop;
   int port = 0;                              // --serve: 0 picks a free port
+  bool keep_alive = true;                    // --serve: false with --no-keep-alive
   std::optional<std::string> stats_server;   // --stats-server URL
   std::optional<std::string> download_server;  // --download-server URL
   std::optional<std::string> test_control;   // --test-control SOCKET (desktop tests only)
