@@ -24,6 +24,12 @@ TEST(HttpRules, RangeTable) {
       {"bytes=-5", 100, Kind::partial, 95, 99},
       {"bytes=-500", 100, Kind::partial, 0, 99},      // a suffix longer than the document: all of it
       {"bytes=50-5000", 100, Kind::partial, 50, 99},  // the end is clipped to the document
+      // Ending on the last byte, or one past it: never a byte beyond the document.
+      {"bytes=0-99", 100, Kind::partial, 0, 99},
+      {"bytes=0-100", 100, Kind::partial, 0, 99},
+      {"bytes=90-100", 100, Kind::partial, 90, 99},
+      {"bytes=99-100", 100, Kind::partial, 99, 99},
+      {"bytes=0-1", 1, Kind::partial, 0, 0},
       {" Bytes = 3 - 4 ", 100, Kind::partial, 3, 4},
       {"bytes=100-", 100, Kind::unsatisfiable},
       {"bytes=100-200", 100, Kind::unsatisfiable},

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/content.hpp"
 #include "pack.hpp"
 #include "serve/http_server.hpp"
 #include "store/store.hpp"
@@ -475,6 +476,27 @@ TEST(StoreHttpBudget, ReadersThatDoNotReadCannotFillMemory) {
     status = c.read_reply(true).status();
   }
   EXPECT_EQ(status, "200");
+}
+
+TEST(StoreHttpEmbedded, ARangeEndingAtTheDocumentsEndStopsAtItsLastByte) {
+  // The program's own store, as orrim-tools --serve answers it.
+  Running s([](std::string_view url, std::string_view origin) {
+    return orrim::app::answer(orrim::store::Store::embedded(), orrim::app::Settings{}, url, origin);
+  });
+  ASSERT_GT(s.port(), 0);
+  const std::string doc = request(s.port(), get("/index.html")).body;
+  ASSERT_GT(doc.size(), 100u);
+  const std::string n = std::to_string(doc.size());
+  for (const std::size_t last : {doc.size() - 1, doc.size()}) {
+    const auto r = request(s.port(), get("/index.html", "Range: bytes=" + std::to_string(doc.size() - 10) +
+                                                            "-" + std::to_string(last) + "\r\n"));
+    EXPECT_EQ(r.status(), "206");
+    EXPECT_TRUE(r.has("Content-Range: bytes " + std::to_string(doc.size() - 10) + "-" +
+                      std::to_string(doc.size() - 1) + "/" + n))
+        << r.head;
+    EXPECT_TRUE(r.has("Content-Length: 10")) << r.head;
+    EXPECT_EQ(r.body, doc.substr(doc.size() - 10));
+  }
 }
 
 TEST(StoreHttpErrors, StoreErrorsAnswerWithTheirTextAndFailuresWithout) {
