@@ -38,12 +38,14 @@ after(async () => {
 });
 
 // Puts a large link in the page's top-left corner and clicks it with the mouse.
-async function clickLink(attributes) {
+// `onclick` is the body of a click listener (the documents allow no inline handler).
+async function clickLink(attributes, onclick) {
   const rect = await app.eval('main', `
     document.getElementById('test-link')?.remove();
     const a = document.createElement('a');
     a.id = 'test-link';
     a.textContent = 'link';
+    ${onclick ? `a.addEventListener('click', function (event) { ${onclick} });` : ''}
     ${Object.entries(attributes).map(([k, v]) => `a.setAttribute(${JSON.stringify(k)}, ${JSON.stringify(v)});`).join('\n')}
     a.style.cssText = 'position:fixed;left:300px;top:300px;width:200px;height:80px;z-index:2147483647;background:#fff;display:block';
     document.body.appendChild(a);
@@ -88,8 +90,10 @@ test('links that are not web addresses go nowhere', async () => {
 });
 
 test('window.open never makes an unmanaged window, even for a page of the app', async () => {
-  await clickLink({ href: '#', onclick: "window.open('orrim://app/index.html#castspeed'); return false;" });
-  await sleep(1000);
+  await app.eval('main', 'window.__called = false');
+  await clickLink({ href: '#' }, "event.preventDefault(); window.__called = true; window.__opened = window.open('orrim://app/index.html#castspeed');");
+  await waitFor(() => app.eval('main', 'return window.__called'), { what: 'window.open called' });
+  assert.equal(await app.eval('main', 'return window.__opened'), null, 'window.open gave no window');
   assert.deepEqual((await app.windows()).map((w) => w.label), ['main']);
   assert.deepEqual(await visibleWindows(x, app.child.pid), [app.main.xid]);
 });

@@ -22,9 +22,12 @@ store::Response answer(const store::Store& store, const Settings& settings, std:
     r.body.assign(js.begin(), js.end());
     if (!origin.empty()) r.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
     r.headers.emplace_back("Cache-Control", "no-store");
+    r.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
     return r;
   }
-  return store.serve(url, origin);
+  store::Response r = store.serve(url, origin);
+  if (r.status == 200) r.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
+  return r;
 }
 
 }  // namespace orrim::app

@@ -12,6 +12,13 @@ namespace orrim::app {
 
 inline constexpr std::string_view kSettingsScriptKey = "/runtime-settings.js";
 
+// Sent with every document: scripts run only from the app's own files (no inline
+// script, no inline event handler, no javascript: address, no eval), no plugins, and
+// no <base> to move the documents' relative addresses elsewhere. Markup that reaches
+// a page some other way (stored, pasted, dropped) cannot run with the page's rights.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "script-src 'self'; object-src 'none'; base-uri 'none'";
+
 store::Response answer(const store::Store& store, const Settings& settings, std::string_view url,
                        std::string_view origin);
 
