@@ -53,11 +53,13 @@ test('open creates a window with the given options; a second open of the label f
   assert.equal(w.title, 'Evade Chance Widget');
   assert.equal(w.uri, 'orrim://app/index.html?widget=evade&vemmoWidget=1#evade');
   const g = await geometry(x, w.xid);
-  assert.deepEqual([g.width, g.height], [500, 720]);
+  // Without a compositing manager a transparent widget is opaque and takes its card's
+  // height, at most the one asked for (window-ground.test.mjs).
+  assert.equal(g.width, 500);
+  assert.ok(g.height <= 720, `${g.height} px tall`);
   assert.equal(g.x, (1920 - 500) / 2);
   assert.equal((await decorations(x, w.xid)).decorated, false);
   assert.deepEqual(await minimumSize(x, w.xid), { width: 360, height: 260 });
-  assert.equal(g.depth, 32, 'a transparent window has an alpha channel');
   assert.equal((await geometry(x, app.main.xid)).depth, 24, 'the main window is opaque');
   // The new window's bridge knows its own label.
   assert.equal(await app.eval('widget-evade-chance', 'return window.__VEMMO__.windows.self().label'), 'widget-evade-chance');

@@ -415,3 +415,57 @@ export async function clickElement(x, app, label, selector) {
   await xdotool(x, 'click', 1);
   return at;
 }
+
+// Records what the screen shows in `rect` ({ x, y, width, height }), every pixel or
+// every `step`-th, from now until stop(), which resolves with the frames that differ
+// from the one before: { ms, width, height, rgb } (rgb: a Buffer, 3 bytes a pixel).
+export async function recordScreen(x, rect, { step = 1 } = {}) {
+  const dir = tempDir('orrim-frames-');
+  const file = path.join(dir, 'frames.bin');
+  const tool = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tools', 'record-frames.py');
+  const child = spawn('/usr/bin/python3', [tool, file, rect.x, rect.y, rect.width, rect.height, step].map(String), {
+    env: x.env,
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  await new Promise((resolve, reject) => {
+    child.stdout.once('data', resolve);
+    child.once('exit', (code) => reject(new Error(`the frame recorder exited with ${code}`)));
+  });
+  return {
+    async stop() {
+      child.stdin.end();
+      await exited;
+      const data = fs.readFileSync(file);
+      fs.rmSync(dir, { recursive: true, force: true });
+      const frames = [];
+      for (let at = 0; at < data.length; ) {
+        const ms = data.readDoubleLE(at);
+        const width = data.readUInt32LE(at + 8);
+        const height = data.readUInt32LE(at + 12);
+        const size = width * height * 3;
+        frames.push({ ms, width, height, rgb: data.subarray(at + 16, at + 16 + size) });
+        at += 16 + size;
+      }
+      return frames;
+    },
+  };
+}
+
+// Whether a compositing manager runs on the display, as GTK sees it.
+export async function isComposited(x) {
+  const probe = "import gi; gi.require_version('Gdk', '3.0'); from gi.repository import Gdk; print(Gdk.Screen.get_default().is_composited())";
+  return (await x11(x, '/usr/bin/python3', ['-c', probe])).trim() === 'True';
+}
+
+// Share of a frame's pixels brighter than `luma` (0 to 255), in a sub-rectangle
+// { x, y, width, height } of it when given.
+export function brightShare(frame, luma, area = { x: 0, y: 0, width: frame.width, height: frame.height }) {
+  let bright = 0;
+  for (let y = area.y; y < area.y + area.height; y++)
+    for (let x = area.x; x < area.x + area.width; x++) {
+      const i = (y * frame.width + x) * 3;
+      if (0.299 * frame.rgb[i] + 0.587 * frame.rgb[i + 1] + 0.114 * frame.rgb[i + 2] > luma) bright++;
+    }
+  return bright / (area.width * area.height);
+}

@@ -4,6 +4,13 @@
 
 namespace orrim::app {
 
+Colour page_background(std::string_view url) {
+  // As web/atlas/src/atlas.css (--bg) and web/styles/10-theme.css (html) paint them.
+  const std::string key = store::request_key(url);
+  if (key == "/atlas" || key.starts_with("/atlas/")) return {0x0e, 0x11, 0x0f};
+  return {0x07, 0x05, 0x04};
+}
+
 store::Response answer(const store::Store& store, const Settings& settings, std::string_view url,
                        std::string_view origin) {
   if (is_host_route(url)) {

@@ -19,6 +19,14 @@ inline constexpr std::string_view kSettingsScriptKey = "/runtime-settings.js";
 inline constexpr std::string_view kContentSecurityPolicy =
     "script-src 'self'; object-src 'none'; base-uri 'none'";
 
+// The ground colour of the document at `url` (the colour its page paints first), for
+// a window to show before the page has painted anything: the Atlas's #0e110f, the
+// tool page's #070504 for everything else.
+struct Colour {
+  unsigned char r = 0, g = 0, b = 0;
+};
+Colour page_background(std::string_view url);
+
 store::Response answer(const store::Store& store, const Settings& settings, std::string_view url,
                        std::string_view origin);
 

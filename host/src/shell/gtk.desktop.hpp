@@ -64,6 +64,9 @@ class AppWindow {
   // The page's web process has gone: load the page again the first time, show the
   // notice after that.
   void page_died(WebKitWebProcessTerminationReason reason);
+  // An opaque window in place of a see-through one follows its page's height.
+  void fit_to_content(const app::WindowDefinition& def);
+  void fit_height(double content_height);
   void reload_page();
   void show_notice();
 
@@ -75,6 +78,7 @@ class AppWindow {
   WebKitWebView* view_ = nullptr;
   GtkWidget* notice_ = nullptr;
   int deaths_ = 0;
+  int fit_min_height_ = 1, fit_max_height_ = 0;
   GPtr<WebKitUserContentManager> content_;
 
   // The last press of a mouse button on this window, for begin_drag.

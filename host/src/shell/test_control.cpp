@@ -1,7 +1,7 @@
 // Control channel for the desktop tests, present only with --test-control. A
 // client sends one JSON object per line and gets one JSON object per line back:
 //   {"id":1,"cmd":"windows"}                       →
-//   {"id":1,"ok":true,"windows":[{label,xid,uri,title,notice}]}
+//   {"id":1,"ok":true,"windows":[{label,xid,uri,title,notice,background:[r,g,b,a]}]}
 //   {"id":2,"cmd":"eval","label":"main","js":"…"} → {"id":2,"ok":true,"value":…}
 // "js" is the body of an async function: `return` gives the value, `await` works.
 // With "world":"name" it runs in that script world instead of the page's.
@@ -142,11 +142,15 @@ void handle_line(Connection* c, const std::string& line) {
     json list = json::array();
     for (AppWindow* w : c->desktop->windows()) {
       const char* title = gtk_window_get_title(w->window());
+      GdkRGBA bg{};
+      webkit_web_view_get_background_color(w->view(), &bg);
+      const auto byte = [](double v) { return static_cast<int>(v * 255 + 0.5); };
       list.push_back({{"label", w->label()},
                       {"xid", w->x_window_id()},
                       {"uri", w->document_uri()},
                       {"title", title ? title : ""},
-                      {"notice", w->showing_notice()}});
+                      {"notice", w->showing_notice()},
+                      {"background", {byte(bg.red), byte(bg.green), byte(bg.blue), byte(bg.alpha)}}});
     }
     return send(c, {{"id", id}, {"ok", true}, {"windows", list}});
   }
