@@ -4,16 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useDesktop, waitFor } from './harness.mjs';
+import { RECORD_VIOLATIONS, PLANT } from '../e2e/csp-planted.mjs';
 
 const d = useDesktop();
-
-// Recorded from the start of every document of the window, before its own scripts.
-const RECORD_VIOLATIONS = `
-  if (window === window.top) {
-    window.__violations = [];
-    document.addEventListener('securitypolicyviolation', (e) =>
-      window.__violations.push(e.effectiveDirective + ' blocked ' + (e.blockedURI || '(inline)') + ' in ' + e.sourceFile + ':' + e.lineNumber));
-  }`;
 
 // Loads the window's page again with the recorder in place.
 async function watched(app, label) {
@@ -58,17 +51,7 @@ test('the tool page, a widget and the Atlas run under the policy without a viola
 
 test('planted markup does not run in the desktop window: inline handlers, javascript: links, inline scripts', async () => {
   const { app } = d;
-  await app.eval('main', `
-    window.__violations = [];
-    document.body.insertAdjacentHTML('beforeend',
-      '<img src="missing-picture.png" onerror="window.__ran = 1">' +
-      '<a id="planted-link" href="javascript:window.__ran = 2">x</a>' +
-      '<button id="planted-button" onclick="window.__ran = 3">x</button>');
-    const s = document.createElement('script');
-    s.textContent = 'window.__ran = 4';
-    document.body.appendChild(s);
-    document.getElementById('planted-link').click();
-    document.getElementById('planted-button').click();`);
+  await app.eval('main', 'window.__violations = [];' + PLANT);
   await waitFor(async () => (await violations(app, 'main')).length >= 4, { what: 'four refusals' });
   assert.equal(await app.eval('main', 'return window.__ran === undefined'), true);
   const seen = await violations(app, 'main');

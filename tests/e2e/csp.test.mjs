@@ -4,16 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { orrimSuite } from './harness.mjs';
+import { RECORD_VIOLATIONS, PLANT } from './csp-planted.mjs';
 
 const env = orrimSuite({ args: ['--stats-server', 'http://127.0.0.1:9'] });
 const POLICY = "script-src 'self'; object-src 'none'; base-uri 'none'";
 
-// Recorded from the document's start, before any of its own scripts.
-const RECORD_VIOLATIONS = () => {
-  window.__violations = [];
-  document.addEventListener('securitypolicyviolation', (e) =>
-    window.__violations.push(`${e.effectiveDirective} blocked ${e.blockedURI || '(inline)'} in ${e.sourceFile}:${e.lineNumber}`));
-};
 const violations = async (page) => [
   ...(await page.evaluate(() => window.__violations)),
   ...page.consoleMessages.filter((m) => m.type === 'error' && /Content Security Policy/i.test(m.text)).map((m) => m.text),
@@ -52,17 +47,7 @@ test('the documents carry the policy, and every page works under it without a vi
 
 test('planted markup does not run: inline handlers, javascript: links, inline scripts', async () => {
   const { page } = await env.page('index.html', { initScript: RECORD_VIOLATIONS });
-  await page.evaluate(() => {
-    document.body.insertAdjacentHTML('beforeend',
-      '<img id="planted-img" src="missing-picture.png" onerror="window.__ran = \'onerror\'">' +
-      '<a id="planted-link" href="javascript:window.__ran = \'link\'">x</a>' +
-      '<button id="planted-button" onclick="window.__ran = \'onclick\'">x</button>');
-    const s = document.createElement('script');
-    s.textContent = "window.__ran = 'script'";
-    document.body.appendChild(s);
-  });
-  await page.click('#planted-link', { force: true });
-  await page.click('#planted-button', { force: true });
+  await page.evaluate(PLANT);
   // Each of the four was refused, and said so.
   await page.waitForFunction(() => window.__violations.length >= 4);
   assert.equal(await page.evaluate(() => window.__ran), undefined);

@@ -154,13 +154,18 @@ void handle_line(Connection* c, const std::string& line) {
     }
     return send(c, {{"id", id}, {"ok", true}, {"windows", list}});
   }
-  if (cmd == "eval") {
+  // eval and frame-script: a script for the window named by "label".
+  AppWindow* w = nullptr;
+  std::string js;
+  if (cmd == "eval" || cmd == "frame-script") {
     if (!request.contains("label") || !request["label"].is_string() || !request.contains("js") ||
         !request["js"].is_string())
-      return fail("eval needs \"label\" and \"js\"");
-    AppWindow* w = c->desktop->find(request["label"].get<std::string>());
+      return fail(cmd + " needs \"label\" and \"js\"");
+    w = c->desktop->find(request["label"].get<std::string>());
     if (!w) return fail("no window labelled " + request["label"].get<std::string>());
-    const std::string js = request["js"];
+    js = request["js"];
+  }
+  if (cmd == "eval") {
     std::string world;
     if (request.contains("world")) {
       if (!request["world"].is_string()) return fail("\"world\" must be a string");
@@ -173,12 +178,6 @@ void handle_line(Connection* c, const std::string& line) {
     return;
   }
   if (cmd == "frame-script") {
-    if (!request.contains("label") || !request["label"].is_string() || !request.contains("js") ||
-        !request["js"].is_string())
-      return fail("frame-script needs \"label\" and \"js\"");
-    AppWindow* w = c->desktop->find(request["label"].get<std::string>());
-    if (!w) return fail("no window labelled " + request["label"].get<std::string>());
-    const std::string js = request["js"];
     WebKitUserScript* script =
         webkit_user_script_new(js.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
