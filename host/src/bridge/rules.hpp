@@ -16,8 +16,11 @@
 //   GET /__host/log-file/<token> on the content origin streams the chosen file's
 //     current bytes from offset 0, Content-Length its size when the request starts
 //     (application/octet-stream, Cache-Control: no-store); a file that shrinks
-//     meanwhile ends short. Only the main window's web view is answered; any other
-//     window, and an unknown or superseded token, get 404.
+//     meanwhile ends short. "Range: bytes=a-b" gets that slice (206, Content-Range
+//     bytes a-b/size): WebKit does not hold back a custom scheme's reply for a page
+//     that reads it slowly, so a file of hundreds of megabytes is best read a slice
+//     at a time. Only the main window's web view is answered; any other window, and
+//     an unknown or superseded token, get 404.
 // A new choice or drop replaces the previous file and its token.
 
 #include <nlohmann/json_fwd.hpp>
