@@ -255,6 +255,33 @@ export function monsterDataScript(jsonLines, source = 'monsters.jsonl') {
   return `"use strict";\nwindow.MONSTER_DATA=${JSON.stringify(records)};\n`;
 }
 
+// The documents are served with a content security policy that runs scripts from the
+// app's own files only: a <script> without src, an inline event handler (onclick=…) or
+// a javascript: address in a built document would simply not run. Faults found in
+// `html`, as "what: the start of it" lines.
+export function inlineScriptFaults(html) {
+  const faults = [];
+  for (const m of html.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script\s*>/gi)) {
+    const type = /\btype\s*=\s*["']?([^"'\s>]+)/i.exec(m[1])?.[1].toLowerCase();
+    const data = type && type !== 'module' && !/javascript|ecmascript/.test(type);
+    if (!/\bsrc\s*=/i.test(m[1]) && !data) faults.push(`inline script: ${m[2].trim().slice(0, 60)}`);
+  }
+  for (const m of html.matchAll(/<[a-z][^>]*?\s(on[a-z]+)\s*=/gi)) faults.push(`inline event handler: ${m[1]}`);
+  for (const m of html.matchAll(/\s(?:href|src|action|formaction)\s*=\s*["']?\s*javascript:/gi)) faults.push(`javascript: address: ${m[0].trim()}`);
+  return faults;
+}
+
+function checkNoInlineScripts(dir = out) {
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const file = path.join(dir, entry.name);
+    if (entry.isDirectory()) checkNoInlineScripts(file);
+    else if (entry.name.endsWith('.html')) {
+      const faults = inlineScriptFaults(fs.readFileSync(file, 'utf8'));
+      if (faults.length) throw new Error(`${path.relative(out, file)}: the content security policy would block\n  ${faults.join('\n  ')}`);
+    }
+  }
+}
+
 // Plain files copied as they are (the Atlas page and its add-on scripts, data documents).
 function copyStatic(fromRel, toRel = fromRel) {
   const from = path.join(webDir, fromRel);
@@ -287,6 +314,8 @@ async function main() {
   fs.mkdirSync(out, { recursive: true });
 
   write('index.html', expandIncludes(fs.readFileSync(path.join(webDir, 'index.html'), 'utf8'), webDir));
+  // The tool page's frame scripts (served beside index.html).
+  copyStatic('frame', '.');
   buildStyles();
   // The page's scripts: one bundle each, for the engines of both windows.
   const script = { bundle: true, format: 'iife', target: ['chrome100', 'safari15'], minify: true, legalComments: 'none', logLevel: 'warning' };
@@ -314,6 +343,7 @@ async function main() {
   buildFonts();
   buildTailwind();
   await buildFontAwesome();
+  checkNoInlineScripts();
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

@@ -112,6 +112,18 @@ TEST(BridgeCall, RejectionTextsNameTheOperation) {
   }
 }
 
+TEST(BridgeCall, OnlyTheMainWindowChoosesALogFile) {
+  Checked main = check_call(kMain, json{{"cmd", "log.choose"}});
+  ASSERT_TRUE(main.call) << main.error;
+  EXPECT_EQ(main.call->command, Command::choose_log_file);
+  for (const char* label : {"atlas", "widget-castspeed", "other"}) {
+    Checked r = check_call({label, "orrim://app/index.html"}, json{{"cmd", "log.choose"}});
+    EXPECT_FALSE(r.call) << label;
+    EXPECT_TRUE(r.error.starts_with("log.choose not allowed")) << r.error;
+  }
+  EXPECT_FALSE(check_call({"main", "about:srcdoc"}, json{{"cmd", "log.choose"}}).call);
+}
+
 TEST(BridgeCall, MalformedCallsAreRejectedWithAReason) {
   struct Case {
     json message;
@@ -247,6 +259,11 @@ TEST(BridgeScript, BakesInTheLabelAsAStringLiteral) {
   // Whatever the label, it cannot end the string literal.
   std::string odd = bridge_script("a\"; alert(1); \"");
   EXPECT_NE(odd.find(R"(var SELF = "a\"; alert(1); \"";)"), std::string::npos);
+}
+
+TEST(BridgeScript, HostEventsAreDeliveredAsLiterals) {
+  EXPECT_EQ(emit_script("log://dropped", json{{"error", "x\"); alert(1); (\""}}),
+            R"(window.__orrimEmit && window.__orrimEmit("log://dropped", {"error":"x\"); alert(1); (\""});)");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 namespace {
 
+using orrim::serve::head_fault;
+using orrim::serve::HeaderField;
+using orrim::serve::is_own_host;
 using orrim::serve::is_own_origin;
 using orrim::serve::parse_range;
 using Kind = orrim::serve::RangeReply::Kind;
@@ -21,6 +24,12 @@ TEST(HttpRules, RangeTable) {
       {"bytes=-5", 100, Kind::partial, 95, 99},
       {"bytes=-500", 100, Kind::partial, 0, 99},      // a suffix longer than the document: all of it
       {"bytes=50-5000", 100, Kind::partial, 50, 99},  // the end is clipped to the document
+      // Ending on the last byte, or one past it: never a byte beyond the document.
+      {"bytes=0-99", 100, Kind::partial, 0, 99},
+      {"bytes=0-100", 100, Kind::partial, 0, 99},
+      {"bytes=90-100", 100, Kind::partial, 90, 99},
+      {"bytes=99-100", 100, Kind::partial, 99, 99},
+      {"bytes=0-1", 1, Kind::partial, 0, 0},
       {" Bytes = 3 - 4 ", 100, Kind::partial, 3, 4},
       {"bytes=100-", 100, Kind::unsatisfiable},
       {"bytes=100-200", 100, Kind::unsatisfiable},
@@ -59,6 +68,47 @@ TEST(HttpRules, OnlyTheServersOwnLoopbackOriginsAreOwn) {
         "http://127.0.0.1:8080/", "http://user@127.0.0.1:8080"})
     EXPECT_FALSE(is_own_origin(other, 8080)) << other;
   EXPECT_FALSE(is_own_origin("http://127.0.0.1:0", 0));
+}
+
+TEST(HttpRules, OnlyTheServersOwnNamesAreItsHost) {
+  for (const char* own : {"127.0.0.1:8080", "localhost:8080", "LocalHost:8080"})
+    EXPECT_TRUE(is_own_host(own, 8080)) << own;
+  for (const char* other :
+       {"", "127.0.0.1", "localhost", "127.0.0.1:8081", "127.0.0.1:80800", "127.0.0.1:808",
+        "evil.example:8080", "evil.example", "127.0.0.1.evil.example:8080", "localhost:8080.evil.example",
+        "[::1]:8080", "127.1:8080", " 127.0.0.1:8080", "user@127.0.0.1:8080", "127.0.0.1:8080/"})
+    EXPECT_FALSE(is_own_host(other, 8080)) << other;
+  // Browsers leave the port out when it is 80.
+  EXPECT_TRUE(is_own_host("127.0.0.1", 80));
+  EXPECT_TRUE(is_own_host("localhost:80", 80));
+  EXPECT_FALSE(is_own_host("127.0.0.1", 0));
+}
+
+TEST(HttpRules, AmbiguousHeadsAreFaults) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::vector<HeaderField> fields;
+    bool fault;
+  } cases[] = {
+      {{{"Host", "127.0.0.1:8080"}, {"Accept", "*/*"}, {"User-Agent", "x\ty"}}, false},
+      {{{"Host", "a"}, {"Host", "b"}}, true},
+      {{{"host", "a"}, {"HOST", "a"}}, true},  // the same name in any case
+      {{{"Content-Length", "0"}, {"content-length", "0"}}, true},
+      {{{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}}, true},
+      {{{"Transfer-Encoding ", "chunked"}}, true},  // "Transfer-Encoding :"
+      {{{"X Y", "1"}}, true},
+      {{{"", "1"}}, true},
+      {{{"X-A", "a\0b"sv}}, true},
+      {{{"X-A", "a\rb"}}, true},
+      {{{"X-A", "a\nb"}}, true},
+      {{{"X-A", "a\x7f"}}, true},
+      {{{"X-A", "caf\xc3\xa9"}}, false},  // bytes past ASCII are not control characters
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& f : c.fields) shown += std::string(f.name) + ": " + std::string(f.value) + "; ";
+    EXPECT_EQ(!head_fault(c.fields).empty(), c.fault) << shown;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/content.hpp"
 #include "pack.hpp"
 #include "serve/http_server.hpp"
 #include "store/store.hpp"
@@ -27,10 +28,12 @@ using orrim::serve::Limits;
 using orrim::serve::LoopbackServer;
 
 // A connected client socket. Every blocking call gives up after `guard`, so a server
-// that hangs fails the test instead of stalling it.
+// that hangs fails the test instead of stalling it. "{host}" in what it sends
+// becomes the server's own name, 127.0.0.1:PORT.
 class Client {
  public:
-  explicit Client(int port, std::chrono::milliseconds guard = 5000ms) {
+  explicit Client(int port, std::chrono::milliseconds guard = 5000ms)
+      : host_("127.0.0.1:" + std::to_string(port)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     timeval tv{static_cast<time_t>(guard.count() / 1000),
                static_cast<suseconds_t>(guard.count() % 1000 * 1000)};
@@ -61,7 +64,9 @@ class Client {
     return out;
   }
   // Sends all of `text`; the bytes the server took before it hung up or stalled.
-  std::size_t send(std::string_view text) {
+  std::size_t send(std::string_view raw) {
+    std::string text(raw);
+    for (std::size_t at; (at = text.find("{host}")) != std::string::npos;) text.replace(at, 6, host_);
     std::size_t sent = 0;
     while (sent < text.size()) {
       const ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
@@ -102,11 +107,12 @@ class Client {
  private:
   int fd_ = -1;
   bool connected_ = false;
+  std::string host_;
   std::string pending_;
 };
 
 std::string get(const std::string& target, const std::string& extra = "", const std::string& method = "GET") {
-  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n";
+  return method + " " + target + " HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n" + extra + "\r\n";
 }
 
 Client::Reply request(int port, const std::string& text) {
@@ -255,6 +261,82 @@ TEST_F(StoreHttp, RangesGiveOnePartOrTheWholeDocument) {
   }
 }
 
+TEST_F(StoreHttp, ConnectionsStayOpenForFurtherRequests) {
+  auto s = start();
+  Client c(s->port());
+  for (int i = 0; i < 3; ++i) {
+    c.send("GET /style.css HTTP/1.1\r\nHost: {host}\r\n\r\n");
+    const auto r = c.read_reply();
+    EXPECT_EQ(r.status(), "200") << r.head;
+    EXPECT_FALSE(r.has("Connection: close")) << r.head;
+    EXPECT_EQ(r.body, file("/style.css"));
+  }
+  // The client may still say that it is done, and HTTP/1.0 closes unless asked.
+  c.send(get("/style.css"));
+  EXPECT_EQ(c.read_reply().body, file("/style.css"));
+  EXPECT_TRUE(c.closed_by_server());
+  Client old(s->port());
+  old.send("GET /style.css HTTP/1.0\r\nHost: {host}\r\n\r\n");
+  EXPECT_EQ(old.read_reply().body, file("/style.css"));
+  EXPECT_TRUE(old.closed_by_server());
+
+  Limits each;
+  each.keep_alive = false;
+  auto closing = start(each);
+  Client once(closing->port());
+  once.send("GET /style.css HTTP/1.1\r\nHost: {host}\r\n\r\n");
+  const auto r = once.read_reply();
+  EXPECT_TRUE(r.has("Connection: close")) << r.head;
+  EXPECT_TRUE(once.closed_by_server());
+}
+
+TEST_F(StoreHttp, AnswersOnlyUnderItsOwnNames) {
+  auto s = start();
+  const std::string p = std::to_string(s->port());
+  struct Case {
+    std::string head;
+    std::string status;
+  } cases[] = {
+      {"Host: 127.0.0.1:" + p + "\r\n", "200"},
+      {"Host: localhost:" + p + "\r\n", "200"},
+      // A rebinding page's own name, resolved to 127.0.0.1.
+      {"Host: evil.example:" + p + "\r\n", "421"},
+      {"Host: evil.example\r\n", "421"},
+      {"Host: 127.0.0.1\r\n", "421"},
+      {"Host: 127.0.0.1:1\r\n", "421"},
+  };
+  for (const auto& c : cases) {
+    const auto r = request(s->port(), "GET /style.css HTTP/1.1\r\n" + c.head + "Connection: close\r\n\r\n");
+    EXPECT_EQ(r.status(), c.status) << c.head;
+    if (c.status == "200") {
+      EXPECT_EQ(r.body, file("/style.css")) << c.head;
+    } else {
+      EXPECT_NE(r.body, file("/style.css")) << c.head;
+    }
+  }
+  // HTTP/1.0 may leave the Host out; then nothing names this server either.
+  EXPECT_EQ(request(s->port(), "GET /style.css HTTP/1.0\r\n\r\n").status(), "421");
+}
+
+TEST_F(StoreHttp, AmbiguousRequestHeadsAreRefused) {
+  auto s = start();
+  // A NUL never gets this far: libmicrohttpd ends the value at it and drops the
+  // rest of the line, so the head it hands over holds none.
+  const std::string cases[] = {
+      "Content-Length: 0\r\nContent-Length: 0\r\n",
+      "Transfer-Encoding : chunked\r\n",
+      "Host: {host}\r\n",  // a second one
+      "X-Note: a\rb\r\n",
+      "X-Note: a\x01b\r\n",
+  };
+  for (const auto& extra : cases) {
+    const auto r = request(s->port(), get("/style.css", extra));
+    EXPECT_EQ(r.status(), "400") << extra;
+    EXPECT_NE(r.body, file("/style.css"));
+  }
+  EXPECT_EQ(request(s->port(), get("/style.css")).body, file("/style.css"));
+}
+
 TEST_F(StoreHttp, RequestsWithABodyOrAnotherMethodAreRefusedUnread) {
   auto s = start();
   const int port = s->port();
@@ -266,7 +348,7 @@ TEST_F(StoreHttp, RequestsWithABodyOrAnotherMethodAreRefusedUnread) {
   // body could fill the server.
   {
     Client c(port, 2000ms);
-    std::size_t taken = c.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 300000000\r\n\r\n");
+    std::size_t taken = c.send("GET / HTTP/1.1\r\nHost: {host}\r\nContent-Length: 300000000\r\n\r\n");
     const std::string chunk(1 << 20, 'a');
     for (int i = 0; i < 300; ++i) {
       const std::size_t n = c.send(chunk);
@@ -287,7 +369,7 @@ TEST_F(StoreHttp, HeadersAreCappedInSizeAndCount) {
   {
     // 100 MB of header lines: refused and cut off after the cap.
     Client c(port, 2000ms);
-    std::size_t taken = c.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    std::size_t taken = c.send("GET / HTTP/1.1\r\nHost: {host}\r\n");
     std::string lines;
     for (int i = 0; i < 10000; ++i) lines += "X-Flood: " + std::string(90, 'a') + "\r\n";
     for (int i = 0; i < 100; ++i) {
@@ -315,7 +397,7 @@ TEST_F(StoreHttp, SlowSendersAreCutOffAndDoNotDelayOthers) {
   for (int i = 0; i < 16; ++i) {
     slow.push_back(std::make_unique<Client>(s->port(), 500ms));
     ASSERT_TRUE(slow.back()->connected());
-    slow.back()->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    slow.back()->send("GET / HTTP/1.1\r\nHost: {host}\r\n");
   }
   // Each sends a header line every 300 ms, well inside the idle timeout, for 3 s.
   for (int tick = 0; tick < 10; ++tick) {
@@ -338,7 +420,7 @@ TEST_F(StoreHttp, IdleConnectionsDoNotDelayOthersAndAreClosed) {
 
   // An idle keep-alive connection after a reply goes the same way.
   Client kept(s->port(), 5000ms);
-  kept.send("GET /style.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  kept.send("GET /style.css HTTP/1.1\r\nHost: {host}\r\n\r\n");
   EXPECT_EQ(kept.read_reply().body, file("/style.css"));
   EXPECT_TRUE(kept.closed_by_server());
   for (auto& c : idle) EXPECT_TRUE(c->closed_by_server());
@@ -377,7 +459,7 @@ TEST(StoreHttpBudget, ReadersThatDoNotReadCannotFillMemory) {
       },
       l);
   auto greedy = std::make_unique<Client>(s.port());
-  greedy->send("GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  greedy->send("GET /big HTTP/1.1\r\nHost: {host}\r\n\r\n");
   ASSERT_EQ(greedy->peek(12), "HTTP/1.1 200");  // its reply is on its way, and stays there
 
   const auto refused = request(s.port(), get("/big"));
@@ -394,6 +476,27 @@ TEST(StoreHttpBudget, ReadersThatDoNotReadCannotFillMemory) {
     status = c.read_reply(true).status();
   }
   EXPECT_EQ(status, "200");
+}
+
+TEST(StoreHttpEmbedded, ARangeEndingAtTheDocumentsEndStopsAtItsLastByte) {
+  // The program's own store, as orrim-tools --serve answers it.
+  Running s([](std::string_view url, std::string_view origin) {
+    return orrim::app::answer(orrim::store::Store::embedded(), orrim::app::Settings{}, url, origin);
+  });
+  ASSERT_GT(s.port(), 0);
+  const std::string doc = request(s.port(), get("/index.html")).body;
+  ASSERT_GT(doc.size(), 100u);
+  const std::string n = std::to_string(doc.size());
+  for (const std::size_t last : {doc.size() - 1, doc.size()}) {
+    const auto r = request(s.port(), get("/index.html", "Range: bytes=" + std::to_string(doc.size() - 10) +
+                                                            "-" + std::to_string(last) + "\r\n"));
+    EXPECT_EQ(r.status(), "206");
+    EXPECT_TRUE(r.has("Content-Range: bytes " + std::to_string(doc.size() - 10) + "-" +
+                      std::to_string(doc.size() - 1) + "/" + n))
+        << r.head;
+    EXPECT_TRUE(r.has("Content-Length: 10")) << r.head;
+    EXPECT_EQ(r.body, doc.substr(doc.size() - 10));
+  }
 }
 
 TEST(StoreHttpErrors, StoreErrorsAnswerWithTheirTextAndFailuresWithout) {

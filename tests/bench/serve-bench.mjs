@@ -1,13 +1,16 @@
 // Loopback server under hostile and careless clients: how long a plain GET takes
 // while they hold on, and how much memory the server takes meanwhile. Runs the real
 // `orrim-tools --serve` over real sockets; every figure is printed next to the quiet
-// baseline of the same run.
+// baseline of the same run. Then the tool page's load in Chromium over kept-alive
+// connections, against the same server closing every connection after its reply
+// (--no-keep-alive, as the server did before it kept them).
 //   node tests/bench/serve-bench.mjs            (ORRIM_EXE names the executable)
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const exe = process.env.ORRIM_EXE || path.join(repoRoot, 'build', 'orrim-tools');
@@ -72,7 +75,7 @@ async function probe(port, target = '/index.html') {
       resolve({ ms: ok ? performance.now() - t0 : PROBE_LIMIT_MS, status: text.slice(9, 12) || 'none' });
     };
     const timer = setTimeout(() => done(false), PROBE_LIMIT_MS);
-    s.on('connect', () => s.write(`GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`));
+    s.on('connect', () => s.write(`GET ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`));
     s.on('data', (d) => {
       data = Buffer.concat([data, d]);
       const head = data.indexOf('\r\n\r\n');
@@ -93,8 +96,8 @@ async function probes(port, n = 3) {
 const fmt = (ms) => (ms >= PROBE_LIMIT_MS ? `>${PROBE_LIMIT_MS / 1000} s (no answer)` : `${ms.toFixed(1)} ms`);
 const worst = (list) => Math.max(...list.map((p) => p.ms));
 
-async function startServer() {
-  const child = spawn(exe, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+async function startServer(args = []) {
+  const child = spawn(exe, ['--serve', '--port', '0', '--stats-server', 'http://127.0.0.1:9', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   const port = await new Promise((resolve, reject) => {
     let text = '';
     child.stdout.on('data', (d) => {
@@ -161,7 +164,7 @@ async function main() {
       const s = await connect(port).catch(() => null);
       if (!s) continue;
       s.on('error', () => {});
-      s.write('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n');
+      s.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`);
       slow.push({ s, timer: setInterval(() => s.writable && s.write(`X-Slow-${Date.now()}: 1\r\n`), 3000) });
     }
     await sleep(1000);
@@ -195,7 +198,7 @@ async function main() {
     const mem = memoryWatch(pid);
     const before = rssKiB(pid) / 1024;
     const line = Buffer.from(`X-Flood: ${'a'.repeat(90)}\r\n`);
-    const r = await flood(port, 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n', Buffer.concat(Array(100).fill(line)), 100e6);
+    const r = await flood(port, `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`, Buffer.concat(Array(100).fill(line)), 100e6);
     await sleep(500);
     const peak = mem();
     report('header flood (100 MB offered)', `${(r.sent / 1e6).toFixed(2)} MB taken, reply ${r.status}, memory +${(peak - before).toFixed(1)} MiB peak, +${(rssKiB(pid) / 1024 - before).toFixed(1)} MiB after`);
@@ -205,7 +208,7 @@ async function main() {
   {
     const mem = memoryWatch(pid);
     const before = rssKiB(pid) / 1024;
-    const r = await flood(port, 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 300000000\r\n\r\n', Buffer.alloc(1 << 16, 0x61), 300e6);
+    const r = await flood(port, `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nContent-Length: 300000000\r\n\r\n`, Buffer.alloc(1 << 16, 0x61), 300e6);
     await sleep(500);
     const peak = mem();
     report('GET with a 300 MB body', `${(r.sent / 1e6).toFixed(2)} MB taken, reply ${r.status}, memory +${(peak - before).toFixed(1)} MiB peak, +${(rssKiB(pid) / 1024 - before).toFixed(1)} MiB after`);
@@ -215,7 +218,7 @@ async function main() {
   // thousand times over in one 8 KB Range header.
   {
     const ranges = 'bytes=' + Array(2700).fill('0-').join(',');
-    const request = `GET ${big.key} HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: ${ranges}\r\nConnection: close\r\n\r\n`;
+    const request = `GET ${big.key} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nRange: ${ranges}\r\nConnection: close\r\n\r\n`;
     const mem = memoryWatch(pid);
     const before = rssKiB(pid) / 1024;
     const replies = await Promise.all(
@@ -250,7 +253,7 @@ async function main() {
       if (!s) continue;
       s.on('error', () => {});
       s.pause();
-      s.write(`GET ${big.key} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`.repeat(4));
+      s.write(`GET ${big.key} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`.repeat(4));
       greedy.push(s);
     }
     await sleep(1500);
@@ -265,7 +268,7 @@ async function main() {
     const r = await new Promise((resolve) => {
       const s = net.createConnection({ host: '127.0.0.1', port });
       let text = '';
-      s.on('connect', () => s.write('GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-10\r\nConnection: close\r\n\r\n'));
+      s.on('connect', () => s.write(`GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nRange: bytes=0-10\r\nConnection: close\r\n\r\n`));
       s.on('data', (d) => (text += d.toString('latin1')));
       s.on('close', () => resolve(text));
       s.on('error', () => resolve(text));
@@ -278,6 +281,52 @@ async function main() {
   report('afterwards: worst GET', fmt(worst(after)));
   report('afterwards: server memory', `${(rssKiB(pid) / 1024).toFixed(1)} MiB`);
   await server.stop();
+
+  await pageLoads();
+}
+
+// The tool page loaded in Chromium, each time in a fresh context (empty cache, no
+// open connections): the time to its load event, and how many connections its
+// requests took, with the server keeping connections alive and, the same run,
+// closing each after its reply.
+async function pageLoads(runs = 9) {
+  const browser = await launchBrowser();
+  const measure = async (args) => {
+    const server = await startServer(args);
+    const loads = [];
+    let requests = 0;
+    let connections = 0;
+    for (let i = 0; i < runs + 1; i++) {
+      const context = await browser.newContext();
+      await isolateNetwork(context);
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      const ids = new Set();
+      let n = 0;
+      cdp.on('Network.responseReceived', (e) => {
+        if (!e.response.url.startsWith(`http://127.0.0.1:${server.port}/`)) return;
+        n++;
+        ids.add(e.response.connectionId);
+      });
+      await page.goto(`http://127.0.0.1:${server.port}/index.html`, { waitUntil: 'load' });
+      const ms = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd);
+      await context.close();
+      if (i === 0) continue; // the first warms the server's and the machine's caches
+      loads.push(ms);
+      requests += n;
+      connections += ids.size;
+    }
+    await server.stop();
+    loads.sort((a, b) => a - b);
+    return { median: loads[loads.length >> 1], perConnection: requests / connections, requests: requests / runs, connections: connections / runs };
+  };
+  const closing = await measure(['--no-keep-alive']);
+  const kept = await measure([]);
+  await browser.close();
+  const line = (r) => `median ${r.median.toFixed(1)} ms to load; ${r.requests.toFixed(0)} requests on ${r.connections.toFixed(1)} connections (${r.perConnection.toFixed(2)} per connection)`;
+  report('tool page, each reply closes (before)', line(closing));
+  report('tool page, connections kept alive', `${line(kept)}; load x${(kept.median / closing.median).toFixed(2)} of before`);
 }
 
 main().catch((e) => {

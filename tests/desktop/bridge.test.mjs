@@ -2,7 +2,7 @@
 // manager sees.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useDesktop, geometry, decorations, minimumSize, maximumSize, activeWindow, netWmState, waitFor } from './harness.mjs';
+import { useDesktop, BRIDGE_WORLD, geometry, decorations, minimumSize, maximumSize, activeWindow, netWmState, waitFor } from './harness.mjs';
 
 const d = useDesktop();
 
@@ -53,11 +53,13 @@ test('open creates a window with the given options; a second open of the label f
   assert.equal(w.title, 'Evade Chance Widget');
   assert.equal(w.uri, 'orrim://app/index.html?widget=evade&vemmoWidget=1#evade');
   const g = await geometry(x, w.xid);
-  assert.deepEqual([g.width, g.height], [500, 720]);
+  // Without a compositing manager a transparent widget is opaque and takes its card's
+  // height, at most the one asked for (window-ground.test.mjs).
+  assert.equal(g.width, 500);
+  assert.ok(g.height <= 720, `${g.height} px tall`);
   assert.equal(g.x, (1920 - 500) / 2);
   assert.equal((await decorations(x, w.xid)).decorated, false);
   assert.deepEqual(await minimumSize(x, w.xid), { width: 360, height: 260 });
-  assert.equal(g.depth, 32, 'a transparent window has an alpha channel');
   assert.equal((await geometry(x, app.main.xid)).depth, 24, 'the main window is opaque');
   // The new window's bridge knows its own label.
   assert.equal(await app.eval('widget-evade-chance', 'return window.__VEMMO__.windows.self().label'), 'widget-evade-chance');
@@ -137,6 +139,7 @@ test('rejections name the operation: not allowed, not found, and nothing for oth
 
 test('malformed calls are refused with a reason and the host keeps running', async () => {
   const { app } = d;
+  // Posted straight to the host's handler, which only the bridge's own world can reach.
   const replies = await app.eval('main', `
     const post = (m) => window.webkit.messageHandlers.vemmo.postMessage(m).then(() => 'ok', (e) => String(e.message || e));
     return [
@@ -147,7 +150,7 @@ test('malformed calls are refused with a reason and the host keeps running', asy
       await post({ cmd: 'window.set_size', label: 'main', args: { width: 'wide', height: 1 } }),
       await post({ cmd: 'window.close', label: 'm'.repeat(1000000) }),
       await post({ cmd: 'webview.create_window', args: { label: 'atlas', options: { url: 'https://example.com/' } } }),
-    ];`);
+    ];`, { world: BRIDGE_WORLD });
   assert.match(replies[0], /must be an object/);
   assert.match(replies[1], /must be an object/);
   assert.match(replies[2], /"cmd" must be a string/);
@@ -158,4 +161,78 @@ test('malformed calls are refused with a reason and the host keeps running', asy
   assert.ok(replies.every((r) => r.length < 400));
   assert.ok(app.alive());
   assert.equal(await app.eval('main', 'return 6 * 7'), 42);
+});
+
+test('only the top frame\'s page reaches the bridge: frames and direct posts to the handler reach nothing', async () => {
+  const { x, app } = d;
+  const size = async () => {
+    const g = await geometry(x, app.main.xid);
+    return [g.width, g.height];
+  };
+  const start = await size();
+  // What a script of any frame would try: the bridge object, and the message handler
+  // behind it, asking to resize the main window.
+  await app.frameScript('main', `
+    if (window !== window.top) {
+      const report = (how) => parent.postMessage({ where: location.href, vemmo: typeof window.__VEMMO__, how }, '*');
+      const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vemmo;
+      if (!handler) report('no handler');
+      else handler.postMessage({ cmd: 'window.set_size', label: 'main', args: { width: 1001, height: 701 } })
+        .then(() => report('answered'), (e) => report('refused: ' + (e.message || e)));
+    }`);
+  const reports = await app.eval('main', `
+    const got = [];
+    const all = new Promise((resolve) => window.addEventListener('message', (e) => {
+      if (e.data && e.data.how) got.push(e.data);
+      if (got.length === 3) resolve();
+    }));
+    const frame = (attrs) => {
+      const f = document.createElement('iframe');
+      for (const [k, v] of Object.entries(attrs)) f.setAttribute(k, v);
+      document.body.appendChild(f);
+      return f;
+    };
+    frame({ sandbox: 'allow-scripts', srcdoc: '<p>sandboxed, opaque origin</p>' });
+    frame({ srcdoc: '<p>same origin</p>' });
+    const page = frame({ src: 'index.html#castspeed' });
+    await all;
+    // A same-origin frame's objects are within the parent's reach too.
+    await new Promise((r) => (page.contentDocument.readyState === 'complete' ? r() : page.addEventListener('load', r)));
+    got.push({ where: 'the app page in a frame, from its parent', vemmo: typeof page.contentWindow.__VEMMO__,
+      how: page.contentWindow.webkit && page.contentWindow.webkit.messageHandlers.vemmo ? 'handler' : 'no handler' });
+    for (const f of document.querySelectorAll('iframe')) f.remove();
+    return got.sort((a, b) => a.where.localeCompare(b.where));`);
+  assert.deepEqual(reports.map((r) => [r.vemmo, r.how]), Array(4).fill(['undefined', 'no handler']), JSON.stringify(reports));
+
+  // The page itself cannot post around the bridge either; through it, it still can.
+  const direct = await app.eval('main', `
+    const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vemmo;
+    if (!h) return 'no handler';
+    try { await h.postMessage({ cmd: 'window.set_size', label: 'main', args: { width: 1002, height: 702 } }); return 'answered'; }
+    catch (e) { return 'refused'; }`);
+  assert.equal(direct, 'no handler');
+  assert.deepEqual(await size(), start);
+  assert.deepEqual(await app.eval('main', 'return await window.__VEMMO__.windows.self().innerSize()'), { width: start[0], height: start[1] });
+});
+
+test('a page may have at most 16 windows open; past that, opening one is refused with the reason', async () => {
+  const { app } = d;
+  const open = (label) => app.eval('main', OPEN(label, { url: 'images/favicon.ico', width: 200, height: 150, focus: false }));
+  const already = (await app.windows()).length;
+  const extra = [];
+  for (let i = already; i < 16; i++) {
+    extra.push(`cap-${i}`);
+    assert.equal(await open(`cap-${i}`), 'created');
+  }
+  assert.equal((await app.windows()).length, 16);
+  assert.match(await open('cap-over'), /^error: too many windows: at most 16 may be open at once/);
+  assert.equal(await app.window('cap-over'), undefined);
+
+  // A closed window makes room again.
+  await app.eval('main', `await (await window.__VEMMO__.windows.find(${JSON.stringify(extra[0])})).close()`);
+  await waitFor(async () => (await app.windows()).length === 15, { what: 'one window closed' });
+  assert.equal(await open('cap-again'), 'created');
+  for (const label of [...extra.slice(1), 'cap-again'])
+    await app.eval('main', `await (await window.__VEMMO__.windows.find(${JSON.stringify(label)})).close()`);
+  await waitFor(async () => (await app.windows()).length === already, { what: 'the extra windows closed' });
 });

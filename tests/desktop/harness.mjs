@@ -11,6 +11,9 @@
 //   await app.stop(); await x.stop();
 //
 // ORRIM_EXE names the executable (default <repo>/build/orrim-tools).
+//
+// BRIDGE_WORLD is the script world in which only the bridge's relay runs; a test
+// that must post to the host's message handler directly runs there.
 import { spawn, execFile } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -24,6 +27,7 @@ const run = promisify(execFile);
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const ORRIM_EXE = process.env.ORRIM_EXE || path.join(repoRoot, 'build', 'orrim-tools');
 export const SCREEN = { width: 1920, height: 1080 };
+export const BRIDGE_WORLD = 'orrim-bridge';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -330,8 +334,12 @@ export async function startApp(x, { args = [], home, env = {}, waitForMain = tru
     if (!reply.ok) throw new Error(reply.error);
     return reply;
   };
-  // Runs `js` as the body of an async function in the window's page.
-  app.eval = async (label, js) => (await app.request({ cmd: 'eval', label, js })).value;
+  // Runs `js` as the body of an async function in the window's page (in the page's
+  // own script world, or in the named one).
+  app.eval = async (label, js, { world } = {}) => (await app.request({ cmd: 'eval', label, js, ...(world ? { world } : {}) })).value;
+  // Runs `js` at the start of every frame's document loaded in the window from now
+  // on, in the page's world, as a script of that frame would.
+  app.frameScript = (label, js) => app.request({ cmd: 'frame-script', label, js });
   app.windows = async () => (await app.request({ cmd: 'windows' })).windows;
   app.window = async (label) => (await app.windows()).find((w) => w.label === label);
   // Waits until the window exists and its document has run its load handlers.
@@ -406,4 +414,58 @@ export async function clickElement(x, app, label, selector) {
   await sleep(150);
   await xdotool(x, 'click', 1);
   return at;
+}
+
+// Records what the screen shows in `rect` ({ x, y, width, height }), every pixel or
+// every `step`-th, from now until stop(), which resolves with the frames that differ
+// from the one before: { ms, width, height, rgb } (rgb: a Buffer, 3 bytes a pixel).
+export async function recordScreen(x, rect, { step = 1 } = {}) {
+  const dir = tempDir('orrim-frames-');
+  const file = path.join(dir, 'frames.bin');
+  const tool = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tools', 'record-frames.py');
+  const child = spawn('/usr/bin/python3', [tool, file, rect.x, rect.y, rect.width, rect.height, step].map(String), {
+    env: x.env,
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  await new Promise((resolve, reject) => {
+    child.stdout.once('data', resolve);
+    child.once('exit', (code) => reject(new Error(`the frame recorder exited with ${code}`)));
+  });
+  return {
+    async stop() {
+      child.stdin.end();
+      await exited;
+      const data = fs.readFileSync(file);
+      fs.rmSync(dir, { recursive: true, force: true });
+      const frames = [];
+      for (let at = 0; at < data.length; ) {
+        const ms = data.readDoubleLE(at);
+        const width = data.readUInt32LE(at + 8);
+        const height = data.readUInt32LE(at + 12);
+        const size = width * height * 3;
+        frames.push({ ms, width, height, rgb: data.subarray(at + 16, at + 16 + size) });
+        at += 16 + size;
+      }
+      return frames;
+    },
+  };
+}
+
+// Whether a compositing manager runs on the display, as GTK sees it.
+export async function isComposited(x) {
+  const probe = "import gi; gi.require_version('Gdk', '3.0'); from gi.repository import Gdk; print(Gdk.Screen.get_default().is_composited())";
+  return (await x11(x, '/usr/bin/python3', ['-c', probe])).trim() === 'True';
+}
+
+// Share of a frame's pixels brighter than `luma` (0 to 255), in a sub-rectangle
+// { x, y, width, height } of it when given.
+export function brightShare(frame, luma, area = { x: 0, y: 0, width: frame.width, height: frame.height }) {
+  let bright = 0;
+  for (let y = area.y; y < area.y + area.height; y++)
+    for (let x = area.x; x < area.x + area.width; x++) {
+      const i = (y * frame.width + x) * 3;
+      if (0.299 * frame.rgb[i] + 0.587 * frame.rgb[i + 1] + 0.114 * frame.rgb[i + 2] > luma) bright++;
+    }
+  return bright / (area.width * area.height);
 }

@@ -15,6 +15,8 @@ std::string usage_text() {
          "  --serve                 serve the tool pages over HTTP on 127.0.0.1 instead of\n"
          "                          opening windows (for any browser and for browser tests)\n"
          "  --port N                port for --serve (default: a free port)\n"
+         "  --no-keep-alive         with --serve, close every connection after its reply\n"
+         "                          (to compare page loads without kept connections)\n"
          "  --stats-server URL      address of the live statistics server (/api/stats)\n"
          "  --download-server URL   address of the installer download server\n"
          "  --trace-startup         print a line on standard error when the main page has\n"
@@ -70,6 +72,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                     " takes an http:// or https:// address in ASCII, not \"" + printable(v) + "\"");
       while (v.size() > 1 && v.back() == '/') v.pop_back();
       (stats ? cl.stats_server : cl.download_server) = v;
+    } else if (a == "--no-keep-alive") {
+      cl.keep_alive = false;
     } else if (a == "--trace-startup") {
       cl.trace_startup = true;
     } else if (is("--test-control")) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace orrim::app {
@@ -26,5 +27,10 @@ bool choose_cpu_rasterizer(const std::filesystem::path& dri_dir) {
 }
 
 const std::vector<const char*>& variables_set_for_web_processes() { return set_by_us; }
+
+bool web_processes_composite() {
+  const char* off = std::getenv(kNoCompositingVariable);
+  return !off || std::string_view(off) == "0";
+}
 
 }  // namespace orrim::app

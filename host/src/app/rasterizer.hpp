@@ -21,6 +21,12 @@ bool has_render_node(const std::filesystem::path& dri_dir);
 // starts, since WebKit reads the variables once per process.
 bool choose_cpu_rasterizer(const std::filesystem::path& dri_dir = "/dev/dri");
 
+// Whether the web processes draw with accelerated compositing, which is what a see-through
+// window needs: without it WebKit blends each repaint of a transparent page over what
+// it drew before, so replaced text shows through the new (the doubled labels of a
+// widget whose font arrived after its first paint).
+bool web_processes_composite();
+
 // The variables the last choose_cpu_rasterizer() set. They are meant for this
 // program's web processes only: a program it launches (the system browser for a
 // link) gets them removed from its environment.

@@ -44,9 +44,11 @@ void run(int argc, char** argv) {
     case CommandLine::Mode::serve: {
       const Settings settings = effective_settings(cl);
       const store::Store& store = store::Store::embedded();
+      serve::Limits limits;
+      limits.keep_alive = cl.keep_alive;
       std::exit(serve::serve_forever(
           [&](std::string_view url, std::string_view origin) { return answer(store, settings, url, origin); },
-          cl.port));
+          cl.port, limits));
     }
     case CommandLine::Mode::desktop:
       break;

@@ -13,7 +13,8 @@ using nlohmann::json;
 struct CommandInfo {
   std::string_view name;
   Command command;
-  bool needs_target;  // acts on a window named by the "label" field
+  bool needs_target;       // acts on a window named by the "label" field
+  bool main_only = false;  // granted to the window "main" alone
 };
 
 // Everything the permission set grants. A command the shell knows but that is
@@ -40,6 +41,7 @@ constexpr std::array kAllowed = {
     CommandInfo{"app.version", Command::app_version, false},
     CommandInfo{"app.name", Command::app_name, false},
     CommandInfo{"app.identifier", Command::app_identifier, false},
+    CommandInfo{"log.choose", Command::choose_log_file, false, true},
 };
 
 // Operations the shell could carry out but that no window is granted.
@@ -223,6 +225,8 @@ Checked check_call(const Caller& caller, const json& message) {
                   "\" has no bridge permissions");
   if (!is_content_origin(caller.document_uri))
     return reject(name + " not allowed: the calling document is not of the app");
+  if (info->main_only && caller.label != "main")
+    return reject(name + " not allowed: only the main window may do this");
 
   Call call;
   call.command = info->command;

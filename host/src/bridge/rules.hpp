@@ -2,6 +2,26 @@
 // The bridge's permission set and call checking. Pure C++: the shell hands every
 // message a page posts to `check_call` and carries out only what comes back as a
 // `Call`; anything else goes back to the page as the rejection text.
+//
+// The main window's page also reads a chat log the user hands over, never a path
+// of its own choosing:
+//   log.choose (no arguments) shows the host's own file chooser ("Open chat.log",
+//     *.log / *.txt or all files) and answers {token, name, size} for the chosen
+//     file, or null when the user cancels. Allowed to the window "main" only.
+//   Dropping one local regular file on the main window chooses it the same way and
+//     sends the main window's page the event "log://dropped" with {token, name,
+//     size}; any other drop (several files, a folder, a file elsewhere, an
+//     unreadable one) sends {error: "<plain words>"}. Pages listen with
+//     window.__VEMMO__.windows.self().listen('log://dropped', handler).
+//   GET /__host/log-file/<token> on the content origin streams the chosen file's
+//     current bytes from offset 0, Content-Length its size when the request starts
+//     (application/octet-stream, Cache-Control: no-store); a file that shrinks
+//     meanwhile ends short. "Range: bytes=a-b" gets that slice (206, Content-Range
+//     bytes a-b/size): WebKit does not hold back a custom scheme's reply for a page
+//     that reads it slowly, so a file of hundreds of megabytes is best read a slice
+//     at a time. Only the main window's web view is answered; any other window, and
+//     an unknown or superseded token, get 404.
+// A new choice or drop replaces the previous file and its token.
 
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -23,6 +43,11 @@ inline constexpr std::size_t kMaxLabelLength = 128;
 inline constexpr int kMaxWindowSize = 16384;
 // Window positions stay inside X11's signed 16-bit coordinates.
 inline constexpr int kMaxWindowPosition = 32767;
+// Windows open at once, the main window included. Each has a web process of its
+// own (about 100 MB); the product needs the main window, six calculator widgets,
+// the Atlas and a meter widget, so this leaves room without letting a page fill
+// the memory with windows.
+inline constexpr std::size_t kMaxWindows = 16;
 
 enum class Command {
   // window operations
@@ -49,6 +74,8 @@ enum class Command {
   app_version,
   app_name,
   app_identifier,
+  // the chat log the user hands over (main window only)
+  choose_log_file,
 };
 
 // Settings of a window the page asks to create. Missing options keep the

@@ -6,27 +6,64 @@ namespace orrim::bridge {
 
 namespace {
 
-// Kept as one raw string so it reads as the JavaScript it is. "__LABEL__" is
+// The two scripts meet through two events on the window, dispatched synchronously
+// while the document starts, so no page script can take part. Whichever runs first
+// waits for the other: the page script asks with HELLO, the relay answers with a
+// MessageEvent carrying one end of a fresh channel, which the page script takes by
+// cancelling the event. Both stop listening once the channel is made.
+#define ORRIM_HELLO "'orrim-bridge:hello'"
+#define ORRIM_PORT "'orrim-bridge:port'"
+
+// Kept as raw strings so they read as the JavaScript they are. "__LABEL__" is
 // replaced by the label as a JSON string.
-constexpr std::string_view kTemplate = R"js((function () {
+constexpr std::string_view kPageTemplate = R"js((function () {
   'use strict';
   if (window.__VEMMO__) return;
   var SELF = __LABEL__;
-  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vemmo;
-  var post = handler ? handler.postMessage.bind(handler) : null;
+  var port = null;
+  var nextId = 1;
+  var pending = Object.create(null);
+
+  function onPort(e) {
+    if (port || !e.ports || !e.ports[0]) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    window.removeEventListener()js" ORRIM_PORT R"js(, onPort, true);
+    port = e.ports[0];
+    port.onmessage = onMessage;
+  }
+  window.addEventListener()js" ORRIM_PORT R"js(, onPort, true);
+  window.dispatchEvent(new Event()js" ORRIM_HELLO R"js());
+
+  function onMessage(e) {
+    var m = e.data;
+    if (!m || typeof m !== 'object') return;
+    if (typeof m.event === 'string') {
+      selfHandle._emit(m.event, m.payload);
+      return;
+    }
+    var p = pending[m.id];
+    if (!p) return;
+    delete pending[m.id];
+    if (m.ok) p.resolve(m.value);
+    else p.reject(new Error(m.error));
+  }
 
   function call(cmd, label, args) {
-    if (!post) return Promise.reject(new Error('the bridge is not available'));
+    if (!port) return Promise.reject(new Error('the bridge is not available'));
     var msg = { cmd: cmd };
     if (label !== undefined) msg.label = label;
     if (args !== undefined) msg.args = args;
-    try {
-      return Promise.resolve(post(msg)).catch(function (e) {
-        throw new Error(e && e.message !== undefined ? e.message : String(e));
-      });
-    } catch (e) {
-      return Promise.reject(e);
-    }
+    return new Promise(function (resolve, reject) {
+      var id = nextId++;
+      pending[id] = { resolve: resolve, reject: reject };
+      try {
+        port.postMessage({ id: id, msg: msg });
+      } catch (e) {
+        delete pending[id];
+        reject(e);
+      }
+    });
   }
 
   function WindowHandle(label) {
@@ -115,14 +152,69 @@ constexpr std::string_view kTemplate = R"js((function () {
 })();
 )js";
 
+constexpr std::string_view kRelay = R"js((function () {
+  'use strict';
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vemmo;
+  if (!handler || window.__orrimEmit) return;
+  var post = handler.postMessage.bind(handler);
+  var port = null;
+
+  function serve(p) {
+    port = p;
+    p.onmessage = function (e) {
+      var m = e.data;
+      if (!m || typeof m !== 'object') return;
+      var id = m.id;
+      var reply;
+      try {
+        reply = Promise.resolve(post(m.msg));
+      } catch (err) {
+        reply = Promise.reject(err);
+      }
+      reply.then(
+        function (value) { p.postMessage({ id: id, ok: true, value: value === undefined ? null : value }); },
+        function (err) {
+          p.postMessage({ id: id, ok: false, error: err && err.message !== undefined ? String(err.message) : String(err) });
+        });
+    };
+  }
+  function offer() {
+    if (port) return;
+    var channel = new MessageChannel();
+    var ev = new MessageEvent()js" ORRIM_PORT R"js(, { ports: [channel.port2], cancelable: true });
+    if (window.dispatchEvent(ev)) return;  // nobody took it yet: wait for the hello
+    window.removeEventListener()js" ORRIM_HELLO R"js(, offer, true);
+    serve(channel.port1);
+  }
+  window.addEventListener()js" ORRIM_HELLO R"js(, offer, true);
+  offer();
+
+  window.__orrimEmit = function (event, payload) {
+    if (port) port.postMessage({ event: event, payload: payload });
+  };
+})();
+)js";
+
+#undef ORRIM_HELLO
+#undef ORRIM_PORT
+
 }  // namespace
 
 std::string bridge_script(std::string_view window_label) {
   std::string label = nlohmann::json(std::string(window_label)).dump();
-  std::string out(kTemplate);
+  std::string out(kPageTemplate);
   static constexpr std::string_view kMarker = "__LABEL__";
   out.replace(out.find(kMarker), kMarker.size(), label);
   return out;
+}
+
+std::string relay_script() { return std::string(kRelay); }
+
+std::string emit_script(std::string_view event, const nlohmann::json& payload) {
+  using nlohmann::json;
+  const auto dump = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
+  return "window.__orrimEmit && window.__orrimEmit(" + dump(json(std::string(event))) + ", " + dump(payload) +
+         ");";
 }
 
 }  // namespace orrim::bridge

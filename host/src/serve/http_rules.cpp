@@ -67,6 +67,42 @@ RangeReply parse_range(std::string_view header, std::uint64_t length) {
   return {RangeReply::Kind::partial, first, last};
 }
 
+bool is_own_host(std::string_view host, int port) {
+  if (port <= 0) return false;
+  const std::string p = std::to_string(port);
+  for (std::string_view name : {"127.0.0.1", "localhost"}) {
+    if (host.size() >= name.size() && iequals(host.substr(0, name.size()), name)) {
+      const std::string_view rest = host.substr(name.size());
+      if (rest.size() == p.size() + 1 && rest.front() == ':' && rest.substr(1) == p) return true;
+      if (rest.empty() && port == 80) return true;
+    }
+  }
+  return false;
+}
+
+std::string_view head_fault(const std::vector<HeaderField>& fields) {
+  // RFC 9110 token characters.
+  const auto is_tchar = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  int hosts = 0, lengths = 0, encodings = 0;
+  for (const auto& f : fields) {
+    if (f.name.empty()) return "malformed header name";
+    for (unsigned char c : f.name)
+      if (!is_tchar(c)) return "malformed header name";
+    for (unsigned char c : f.value)
+      if ((c < 0x20 && c != '\t') || c == 0x7f) return "control character in a header value";
+    hosts += iequals(f.name, "Host");
+    lengths += iequals(f.name, "Content-Length");
+    encodings += iequals(f.name, "Transfer-Encoding");
+  }
+  if (hosts > 1) return "more than one Host header";
+  if (lengths > 1) return "more than one Content-Length header";
+  if (encodings > 1) return "more than one Transfer-Encoding header";
+  return {};
+}
+
 bool is_own_origin(std::string_view origin, int port) {
   if (port <= 0) return false;
   const std::string suffix = ":" + std::to_string(port);

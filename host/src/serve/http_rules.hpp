@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace orrim::serve {
 
@@ -25,5 +26,24 @@ RangeReply parse_range(std::string_view header, std::uint64_t length);
 // True when `origin` (an Origin header) is one of the server's own pages:
 // http://127.0.0.1:PORT or http://localhost:PORT for the port it listens on.
 bool is_own_origin(std::string_view origin, int port);
+
+// True when `host` (a Host header) names this server: 127.0.0.1:PORT or
+// localhost:PORT ("localhost" in any case; the port may be left out only when it
+// is 80, as browsers do). A page served under any other name, such as one that
+// DNS rebinding points at 127.0.0.1, is not answered.
+bool is_own_host(std::string_view host, int port);
+
+// One header line of a request as it arrived: name and value, exactly as long
+// as sent (a value may hold a NUL).
+struct HeaderField {
+  std::string_view name, value;
+};
+
+// Why a request head must be refused with 400, or "" when it may be served: a
+// name that is not a token ("Transfer-Encoding :"), control characters in a value
+// (a NUL, a bare CR), or a second Host, Content-Length or Transfer-Encoding.
+// Proxies and servers that read such heads differently can be played against each
+// other; a local server has no reason to guess.
+std::string_view head_fault(const std::vector<HeaderField>& fields);
 
 }  // namespace orrim::serve

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -85,23 +86,49 @@ struct LoopbackServer::Impl {
     return ok;
   }
 
-  MHD_Result respond(MHD_Connection* c, const char* url, const char* method) {
-    // libmicrohttpd leaves the body out of a HEAD reply itself.
-    if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0)
-      return text(c, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD are served", {{"Allow", "GET, HEAD"}},
-                  true);
+  static MHD_Result collect(void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
+                            size_t value_size) {
+    static_cast<std::vector<HeaderField>*>(cls)->push_back(
+        {std::string_view(key, key_size), std::string_view(value ? value : "", value ? value_size : 0)});
+    return MHD_YES;
+  }
 
-    auto header = [&](const char* name) { return MHD_lookup_connection_value(c, MHD_HEADER_KIND, name); };
-    const char* length = header("Content-Length");
-    if (header("Transfer-Encoding") || (length && std::strcmp(length, "0") != 0))
-      return text(c, MHD_HTTP_CONTENT_TOO_LARGE, "requests with a body are not served", {}, true);
-
+  // What the request head alone decides. A refusal is sent at once and closes the
+  // connection: a refused request may still have bytes on their way (a body, the
+  // rest of an oversized head), which are never read.
+  std::optional<MHD_Result> refuse(MHD_Connection* c, const char* method) {
     const auto* size = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
     const int count = MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr);
     if ((size && size->header_size > limits.max_head_bytes) || count < 0 ||
         static_cast<std::size_t>(count) > limits.max_header_count)
       return text(c, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "request head too large", {}, true);
 
+    std::vector<HeaderField> fields;
+    MHD_get_connection_values_n(c, MHD_HEADER_KIND, &Impl::collect, &fields);
+    if (const std::string_view fault = head_fault(fields); !fault.empty())
+      return text(c, MHD_HTTP_BAD_REQUEST, fault, {}, true);
+
+    auto header = [&](const char* name) { return MHD_lookup_connection_value(c, MHD_HEADER_KIND, name); };
+    const char* host = header("Host");
+    if (!host || !is_own_host(host, port))
+      return text(c, MHD_HTTP_MISDIRECTED_REQUEST,
+                  "this server answers only 127.0.0.1:" + std::to_string(port) +
+                      " and localhost:" + std::to_string(port),
+                  {}, true);
+
+    // libmicrohttpd leaves the body out of a HEAD reply itself.
+    if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0)
+      return text(c, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD are served", {{"Allow", "GET, HEAD"}},
+                  true);
+
+    const char* length = header("Content-Length");
+    if (header("Transfer-Encoding") || (length && std::strcmp(length, "0") != 0))
+      return text(c, MHD_HTTP_CONTENT_TOO_LARGE, "requests with a body are not served", {}, true);
+    return std::nullopt;
+  }
+
+  MHD_Result respond(MHD_Connection* c, const char* url) {
+    auto header = [&](const char* name) { return MHD_lookup_connection_value(c, MHD_HEADER_KIND, name); };
     if (in_flight.load() >= limits.reply_budget) return busy(c);
 
     const char* origin_header = header("Origin");
@@ -156,17 +183,29 @@ struct LoopbackServer::Impl {
 
   // --- libmicrohttpd callbacks: nothing may be thrown through them ---
 
+  // The state of a request between libmicrohttpd's calls of on_request.
+  static inline char kAwaitingBody, kRefused;
+
   static MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
                                const char*, size_t* upload_size, void** request) noexcept {
     auto* self = static_cast<Impl*>(cls);
-    if (*request) {  // the body of a request already refused: dropped unread
-      *upload_size = 0;
-      return MHD_YES;
-    }
-    *request = self;
-    self->head_arrived(c);
     try {
-      return self->respond(c, url, method);
+      if (!*request) {  // the head has arrived
+        self->head_arrived(c);
+        if (auto refused = self->refuse(c, method)) {
+          *request = &kRefused;
+          return *refused;
+        }
+        *request = &kAwaitingBody;
+        // A reply queued now, before the (empty) body is in, counts as an early reply
+        // and ends the connection; the next call queues it and keeps the connection.
+        if (self->limits.keep_alive) return MHD_YES;
+      }
+      if (*request == &kRefused || *upload_size != 0) {  // a refused request's body: dropped unread
+        *upload_size = 0;
+        return MHD_YES;
+      }
+      return self->respond(c, url);
     } catch (...) {
       try {
         return self->text(c, MHD_HTTP_INTERNAL_SERVER_ERROR, "internal error", {}, true);
@@ -302,8 +341,8 @@ void LoopbackServer::stop() {
   impl_->wake.notify_all();
 }
 
-int serve_forever(const Answer& answer, int port) {
-  LoopbackServer server(answer);
+int serve_forever(const Answer& answer, int port, Limits limits) {
+  LoopbackServer server(answer, limits);
   const int bound = server.bind(port);
   if (bound < 0) {
     std::cerr << "orrim-tools: cannot listen on 127.0.0.1:" << port << '\n';

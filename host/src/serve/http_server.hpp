@@ -34,13 +34,16 @@ struct Limits {
   // 503 until clients have taken their replies.
   std::size_t reply_budget = 64u << 20;
   unsigned threads = 2;
+  // HTTP/1.1 connections stay open for further requests (within the idle and head
+  // deadlines); off, every reply closes its connection (for comparison only).
+  bool keep_alive = true;
 };
 
 // Listens on 127.0.0.1:port (0 picks a free port), prints
 // "Serving Orrim Tools at http://127.0.0.1:PORT/" on standard output (flushed) once
 // listening, and serves until the process is stopped. Returns a process exit code
 // (non-zero when the port cannot be bound, with a message on standard error).
-int serve_forever(const Answer& answer, int port);
+int serve_forever(const Answer& answer, int port, Limits limits = {});
 
 // The server behind serve_forever, for callers that need to stop it (tests). Only GET
 // and HEAD are served; requests with a body are refused.

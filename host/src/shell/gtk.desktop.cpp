@@ -52,7 +52,7 @@ app::WindowDefinition definition_from(const bridge::Call& call, const app::Conte
 }  // namespace
 
 Desktop::Desktop(const app::Context& context, const Options& options)
-    : context_(context), options_(options), web_context_(make_web_context(context)) {}
+    : context_(context), options_(options), web_context_(make_web_context(context, *this)) {}
 
 Desktop::~Desktop() {
   test_control_.reset();
@@ -61,6 +61,9 @@ Desktop::~Desktop() {
 
 std::string Desktop::open_window(const app::WindowDefinition& def) {
   if (find(def.label)) return "a window with the label \"" + def.label + "\" already exists";
+  if (windows_.size() >= bridge::kMaxWindows)
+    return "too many windows: at most " + std::to_string(bridge::kMaxWindows) +
+           " may be open at once; close one first";
   if (!bridge::is_content_origin(def.url)) return "a window may only show documents of the app";
   windows_.push_back(std::make_unique<AppWindow>(*this, def));
   return {};
@@ -69,6 +72,12 @@ std::string Desktop::open_window(const app::WindowDefinition& def) {
 AppWindow* Desktop::find(std::string_view label) const {
   for (const auto& w : windows_)
     if (w->label() == label) return w.get();
+  return nullptr;
+}
+
+AppWindow* Desktop::find(WebKitWebView* view) const {
+  for (const auto& w : windows_)
+    if (w->view() == view) return w.get();
   return nullptr;
 }
 
@@ -109,6 +118,10 @@ void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScr
     return;
   }
   const bridge::Call& call = *checked.call;
+  if (call.command == bridge::Command::choose_log_file) {
+    choose_log_file(caller, jsc_value_get_context(message), reply);  // answers when the user has chosen
+    return;
+  }
 
   AppWindow* target = nullptr;
   if (!call.target.empty()) {
@@ -204,6 +217,8 @@ void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScr
     case Command::app_identifier:
       result = context_.config.identifier;
       break;
+    case Command::choose_log_file:
+      break;  // handled above
   }
 
   if (!error.empty()) {

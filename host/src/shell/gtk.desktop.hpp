@@ -8,9 +8,11 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
+#include "app/chosen_file.hpp"
 #include "app/context.hpp"
 #include "bridge/rules.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -38,6 +40,10 @@ class AppWindow {
 
   void show_and_focus();
   void minimize();
+  // Delivers a host event to the listeners of the page's own window handle.
+  void emit(std::string_view event, const nlohmann::json& payload);
+  // Set while a drop of files from another program is being taken (gtk.drop.cpp).
+  bool taking_drop = false;
   // Starts a system move that follows the primary button held on this window.
   // False when no button is held.
   bool begin_drag();
@@ -58,6 +64,9 @@ class AppWindow {
   // The page's web process has gone: load the page again the first time, show the
   // notice after that.
   void page_died(WebKitWebProcessTerminationReason reason);
+  // An opaque window in place of a see-through one follows its page's height.
+  void fit_to_content(const app::WindowDefinition& def);
+  void fit_height(double content_height);
   void reload_page();
   void show_notice();
 
@@ -69,6 +78,7 @@ class AppWindow {
   WebKitWebView* view_ = nullptr;
   GtkWidget* notice_ = nullptr;
   int deaths_ = 0;
+  int fit_min_height_ = 1, fit_max_height_ = 0;
   GPtr<WebKitUserContentManager> content_;
 
   // The last press of a mouse button on this window, for begin_drag.
@@ -92,6 +102,7 @@ class Desktop {
   // Opens a window; an empty string on success, else why it failed.
   std::string open_window(const app::WindowDefinition& def);
   AppWindow* find(std::string_view label) const;
+  AppWindow* find(WebKitWebView* view) const;
   std::vector<AppWindow*> windows() const;  // in the order they were opened
 
   // Called by a window whose native window has been destroyed.
@@ -109,6 +120,13 @@ class Desktop {
   // A bridge call from `window`'s web view.
   void handle_bridge_call(AppWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
 
+  // The chat log the user has handed the main window's page.
+  app::ChosenFile& chosen_file() { return chosen_file_; }
+  // log.choose: shows the file chooser over `window` and answers `reply` once the
+  // user has chosen (gtk.chooser.cpp).
+  void choose_log_file(AppWindow& window, JSCContext* js, WebKitScriptMessageReply* reply);
+  void chooser_closed() { chooser_open_ = false; }
+
  private:
   const app::Context& context_;
   Options options_;
@@ -117,14 +135,28 @@ class Desktop {
   guint32 last_user_time_ = 0;
   std::vector<std::string> traced_;
   std::unique_ptr<TestControl> test_control_;
+  app::ChosenFile chosen_file_;
+  bool chooser_open_ = false;
 };
 
 // webkit.context.cpp: the shared web context with the content scheme and the
-// persistent data directories.
-GPtr<WebKitWebContext> make_web_context(const app::Context& context);
+// persistent data directories. `desktop` answers the host's own routes.
+GPtr<WebKitWebContext> make_web_context(const app::Context& context, Desktop& desktop);
+
+// webkit.log_file.cpp: answers GET /__host/log-file/<token> for the web view that
+// asked, streaming the chosen file, or 404.
+void answer_log_file(WebKitURISchemeRequest* request, Desktop& desktop, const std::string& token);
+
+// gtk.drop.cpp: the main window takes a chat log dropped on it from another
+// program (a file manager) and hands it to its page.
+void accept_file_drops(AppWindow& window);
 
 // webkit.navigation.cpp: keeps a web view on the content origin.
 void guard_navigation(WebKitWebView* view);
+// Called when the web view's main frame has committed a document that is not of the
+// content origin (about:blank or about:srcdoc, which the guard lets frames load):
+// goes back to the app's page, or loads `start_url` when there is none to go back to.
+void leave_foreign_document(WebKitWebView* view, const std::string& start_url);
 
 // test_control.cpp
 class TestControl {

@@ -5,6 +5,13 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "app/content.hpp"
+#include "app/rasterizer.hpp"
 #include "bridge/script.hpp"
 #include "shell/gtk.desktop.hpp"
 #include "shell/guard.hpp"
@@ -12,6 +19,36 @@
 namespace orrim::shell {
 
 namespace {
+
+// The widget's own background, drawn where nothing else is yet.
+void paint_ground(GtkWidget* widget, app::Colour c) {
+  char rule[64];
+  std::snprintf(rule, sizeof rule, "* { background-color: #%02x%02x%02x; }", c.r, c.g, c.b);
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, rule, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+// Reports the height of the page's content whenever it changes, from the bridge's
+// world, where the page cannot post in its name.
+constexpr const char* kFitScript = R"js((function () {
+  var last = 0;
+  function report() {
+    if (!document.body) return;
+    var height = Math.ceil(document.body.getBoundingClientRect().bottom + window.scrollY);
+    if (height > 0 && height !== last) {
+      last = height;
+      window.webkit.messageHandlers.orrimFit.postMessage(height);
+    }
+  }
+  document.addEventListener('DOMContentLoaded', function () {
+    report();
+    if (document.fonts) document.fonts.ready.then(report);
+    if (window.ResizeObserver) new ResizeObserver(report).observe(document.body);
+  });
+})();)js";
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data);
@@ -29,33 +66,41 @@ guint32 server_time(GtkWindow* window) {
 
 AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
     : desktop_(desktop), label_(def.label), start_url_(def.url) {
-  // Bridge: injected at document start into documents of the content origin only,
-  // with this window's label baked in.
+  // Bridge: injected at document start into the top frame of documents of the
+  // content origin only, with this window's label baked in. The host's message
+  // handler exists only in the bridge's own script world, where the relay is the
+  // only script; frames and page scripts cannot post to it.
   content_ = GPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
-  std::string script = bridge::bridge_script(label_);
-  std::string pattern = std::string(bridge::kContentOrigin) + "/*";
+  const std::string world(bridge::kScriptWorld);
+  const std::string pattern = std::string(bridge::kContentOrigin) + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content_.get(), user_script);
-  webkit_user_script_unref(user_script);
-  std::string handler(bridge::kMessageHandler);
+  const auto add_script = [&](const std::string& source, const char* in_world) {
+    WebKitUserScript* script =
+        in_world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, in_world,
+                                                    allow, nullptr)
+                 : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_script_unref(script);
+  };
+  add_script(bridge::relay_script(), world.c_str());
+  add_script(bridge::bridge_script(label_), nullptr);
+  const std::string handler(bridge::kMessageHandler);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), handler.c_str(),
-                                                                         nullptr);
+                                                                         world.c_str());
   g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_bridge_message), this);
 
   if (desktop.options().trace_startup && label_ == "main") {
     // Registered before the page's own scripts run, this window listener fires
     // after the document's DOMContentLoaded listeners, the page's start-up among them.
-    WebKitUserScript* trace = webkit_user_script_new(
+    add_script(
         "window.addEventListener('DOMContentLoaded', function () {"
         " window.webkit.messageHandlers.orrimTrace.postMessage('started'); });",
-        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), trace);
-    webkit_user_script_unref(trace);
-    webkit_user_content_manager_register_script_message_handler(content_.get(), "orrimTrace");
+        world.c_str());
+    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "orrimTrace",
+                                                                         world.c_str());
     g_signal_connect(content_.get(), "script-message-received::orrimTrace",
                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer p) {
                        guarded("start-up trace",
@@ -85,15 +130,27 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
   }
   if (def.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   if (!def.focus) gtk_window_set_focus_on_map(window_, FALSE);
-  if (def.transparent) {
-    // See-through corners need a visual with alpha, a window that paints no
-    // background of its own and a web view with a clear background.
-    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  // A window shows its page's ground colour from its first frame (never the toolkit's
+  // light grey or a white web view) until the page paints.
+  const app::Colour ground = app::page_background(def.url);
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  // See-through corners need a compositing manager to show the desktop through them,
+  // and a web process that composites, or repaints would pile up on the old pixels.
+  if (def.transparent && gdk_screen_is_composited(screen) && app::web_processes_composite()) {
+    // A visual with alpha, a window that paints no background of its own and a web
+    // view with a clear background.
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen))
       gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
+  } else {
+    paint_ground(GTK_WIDGET(window_), ground);
+    GdkRGBA opaque{ground.r / 255.0, ground.g / 255.0, ground.b / 255.0, 1.0};
+    webkit_web_view_set_background_color(view_, &opaque);
+    // An opaque window would show its ground below a widget's card where a see-through
+    // one shows the desktop: it takes the height of its content instead.
+    if (def.transparent) fit_to_content(def);
   }
   // No shadow of our own: on X11 a frameless window's shadow is the compositor's.
 
@@ -122,6 +179,7 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  if (label_ == "main") accept_file_drops(*this);
 
   webkit_web_view_load_uri(view_, def.url.c_str());
   gtk_widget_show(GTK_WIDGET(view_));
@@ -150,6 +208,54 @@ void AppWindow::show_and_focus() {
 }
 
 void AppWindow::minimize() { gtk_window_iconify(window_); }
+
+void AppWindow::fit_to_content(const app::WindowDefinition& def) {
+  fit_max_height_ = def.height;
+  fit_min_height_ = std::max(1, def.min_height);
+  const std::string world(bridge::kScriptWorld);
+  const std::string pattern = std::string(bridge::kContentOrigin) + "/*";
+  const char* allow[] = {pattern.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      kFitScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      world.c_str(), allow, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), script);
+  webkit_user_script_unref(script);
+  // The reply variant, as the bridge's: its signal hands over the message itself.
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), "orrimFit",
+                                                                         world.c_str());
+  g_signal_connect(content_.get(), "script-message-with-reply-received::orrimFit",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer p) {
+                     guarded("fit to content", [&] {
+                       if (jsc_value_is_number(value))
+                         static_cast<AppWindow*>(p)->fit_height(jsc_value_to_double(value));
+                     });
+                     JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
+                     webkit_script_message_reply_return_value(reply, none);
+                     g_object_unref(none);
+                     return TRUE;
+                   }),
+                   this);
+}
+
+void AppWindow::fit_height(double content_height) {
+  if (!window_ || !std::isfinite(content_height)) return;
+  // Never taller than the page asked for: a longer page is cut there, as in a
+  // see-through window.
+  const int height = std::clamp(static_cast<int>(std::ceil(content_height)), fit_min_height_,
+                                std::max(fit_min_height_, fit_max_height_));
+  int width = 0, now = 0;
+  gtk_window_get_size(window_, &width, &now);
+  if (height != now) gtk_window_resize(window_, width, height);
+}
+
+void AppWindow::emit(std::string_view event, const nlohmann::json& payload) {
+  if (!view_) return;
+  const std::string js = bridge::emit_script(event, payload);
+  const std::string world(bridge::kScriptWorld);
+  webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), world.c_str(),
+                                      nullptr, nullptr, nullptr, nullptr);
+}
 
 bool AppWindow::begin_drag() {
   // A move follows the primary button only; other buttons keep their meaning.
@@ -294,8 +400,12 @@ gboolean AppWindow::on_button_release(GtkWidget*, GdkEventButton* e, gpointer p)
 }
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer p) {
-  guarded("load trace", [&] {
+  guarded("load changed", [&] {
     auto* self = static_cast<AppWindow*>(p);
+    // Only main-frame loads are reported here. A frameless window on a blank
+    // document would have no controls and no way to close it.
+    if (event == WEBKIT_LOAD_COMMITTED && !bridge::is_content_origin(self->document_uri()))
+      leave_foreign_document(self->view_, self->start_url_);
     if (self->label_ != "main") return;
     if (event == WEBKIT_LOAD_STARTED) self->desktop_.trace_main("requested");
     if (event == WEBKIT_LOAD_COMMITTED) self->desktop_.trace_main("committed");

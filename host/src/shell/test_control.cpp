@@ -1,9 +1,13 @@
 // Control channel for the desktop tests, present only with --test-control. A
 // client sends one JSON object per line and gets one JSON object per line back:
 //   {"id":1,"cmd":"windows"}                       →
-//   {"id":1,"ok":true,"windows":[{label,xid,uri,title,notice}]}
+//   {"id":1,"ok":true,"windows":[{label,xid,uri,title,notice,background:[r,g,b,a]}]}
 //   {"id":2,"cmd":"eval","label":"main","js":"…"} → {"id":2,"ok":true,"value":…}
 // "js" is the body of an async function: `return` gives the value, `await` works.
+// With "world":"name" it runs in that script world instead of the page's.
+//   {"id":3,"cmd":"frame-script","label":"main","js":"…"} → {"id":3,"ok":true}
+// runs "js" in the page's world of every frame of the window's documents loaded
+// from then on, at their start, as a page script of that frame would run.
 //
 // The socket is made only inside a directory that is the user's alone, never over
 // anything but a stale socket, and all reading and writing is asynchronous, so a
@@ -138,26 +142,48 @@ void handle_line(Connection* c, const std::string& line) {
     json list = json::array();
     for (AppWindow* w : c->desktop->windows()) {
       const char* title = gtk_window_get_title(w->window());
+      GdkRGBA bg{};
+      webkit_web_view_get_background_color(w->view(), &bg);
+      const auto byte = [](double v) { return static_cast<int>(v * 255 + 0.5); };
       list.push_back({{"label", w->label()},
                       {"xid", w->x_window_id()},
                       {"uri", w->document_uri()},
                       {"title", title ? title : ""},
-                      {"notice", w->showing_notice()}});
+                      {"notice", w->showing_notice()},
+                      {"background", {byte(bg.red), byte(bg.green), byte(bg.blue), byte(bg.alpha)}}});
     }
     return send(c, {{"id", id}, {"ok", true}, {"windows", list}});
   }
-  if (cmd == "eval") {
+  // eval and frame-script: a script for the window named by "label".
+  AppWindow* w = nullptr;
+  std::string js;
+  if (cmd == "eval" || cmd == "frame-script") {
     if (!request.contains("label") || !request["label"].is_string() || !request.contains("js") ||
         !request["js"].is_string())
-      return fail("eval needs \"label\" and \"js\"");
-    AppWindow* w = c->desktop->find(request["label"].get<std::string>());
+      return fail(cmd + " needs \"label\" and \"js\"");
+    w = c->desktop->find(request["label"].get<std::string>());
     if (!w) return fail("no window labelled " + request["label"].get<std::string>());
-    const std::string js = request["js"];
+    js = request["js"];
+  }
+  if (cmd == "eval") {
+    std::string world;
+    if (request.contains("world")) {
+      if (!request["world"].is_string()) return fail("\"world\" must be a string");
+      world = request["world"];
+    }
     c->refs++;
     webkit_web_view_call_async_javascript_function(w->view(), js.c_str(), static_cast<gssize>(js.size()),
-                                                   nullptr, nullptr, nullptr, nullptr, on_eval_done,
-                                                   new EvalJob{c, id});
+                                                   nullptr, world.empty() ? nullptr : world.c_str(), nullptr,
+                                                   nullptr, on_eval_done, new EvalJob{c, id});
     return;
+  }
+  if (cmd == "frame-script") {
+    WebKitUserScript* script =
+        webkit_user_script_new(js.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(w->view()), script);
+    webkit_user_script_unref(script);
+    return send(c, {{"id", id}, {"ok", true}});
   }
   fail("unknown command " + cmd);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/chosen_file.hpp"
 #include "app/content.hpp"
 #include "shell/gtk.desktop.hpp"
 #include "shell/guard.hpp"
@@ -26,15 +27,22 @@ void fail_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const char
   g_error_free(error);
 }
 
+struct Scheme {
+  const app::Context* context;
+  Desktop* desktop;
+};
+
 // Everything that can throw happens before the request is finished, so a failure
 // still finishes it, once, with an error.
-void answer_request_unguarded(WebKitURISchemeRequest* request, const app::Context* ctx) {
+void answer_request_unguarded(WebKitURISchemeRequest* request, const Scheme* scheme) {
+  const app::Context* ctx = scheme->context;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!uri || !bridge::is_content_origin(uri)) {
     fail_request(request, G_IO_ERROR_NOT_FOUND,
                  ("not a document of the app: " + std::string(uri ? uri : "")).c_str());
     return;
   }
+  if (auto token = app::log_file_token(uri)) return answer_log_file(request, *scheme->desktop, *token);
   store::Response r = app::answer(*ctx->store, ctx->settings, uri, bridge::kContentOrigin);
   if (r.status != 200 && r.body.empty()) {
     fail_request(request, G_IO_ERROR_NOT_FOUND, r.error.c_str());
@@ -63,7 +71,7 @@ void answer_request_unguarded(WebKitURISchemeRequest* request, const app::Contex
 
 void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   const bool answered = guarded("content request", [&] {
-    answer_request_unguarded(request, static_cast<const app::Context*>(data));
+    answer_request_unguarded(request, static_cast<const Scheme*>(data));
     return true;
   });
   if (!answered) fail_request(request, G_IO_ERROR_FAILED, "internal error");
@@ -71,7 +79,7 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-GPtr<WebKitWebContext> make_web_context(const app::Context& ctx) {
+GPtr<WebKitWebContext> make_web_context(const app::Context& ctx, Desktop& desktop) {
   std::string id(ctx.config.identifier);
   std::string data_dir = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + id;
   std::string cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + id;
@@ -81,7 +89,8 @@ GPtr<WebKitWebContext> make_web_context(const app::Context& ctx) {
 
   std::string scheme(bridge::kScheme);
   webkit_web_context_register_uri_scheme(web.get(), scheme.c_str(), answer_request,
-                                         const_cast<app::Context*>(&ctx), nullptr);
+                                         new Scheme{&ctx, &desktop},
+                                         [](gpointer p) { delete static_cast<Scheme*>(p); });
   // Without this, recent WebKitGTK does not call the handler for top-level loads,
   // and the pages' fetches of their own documents would be refused. The scheme is
   // deliberately not marked secure: pages fetch the plain-http statistics server.

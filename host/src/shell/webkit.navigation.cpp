@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/rasterizer.hpp"
-
 #include "shell/gtk.desktop.hpp"
 #include "shell/guard.hpp"
 
@@ -18,6 +17,8 @@ bool is_web_address(std::string_view uri) {
 
 bool stays_inside(std::string_view uri) {
   // about:blank and about:srcdoc frames take the origin of the page that made them.
+  // WebKitGTK does not say which frame a navigation is for, so a main frame may get
+  // here too; it is sent back once its document commits (leave_foreign_document).
   return bridge::is_content_origin(uri) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
@@ -52,11 +53,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays_inside(target)) return FALSE;
 
   webkit_policy_decision_ignore(decision);
-  // Only what the user asked for leaves the app: a link click or a gesture, never
-  // a frame or script loading something on its own.
-  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-      webkit_navigation_action_is_user_gesture(action))
-    open_outside(view, uri);
+  // Only what the user asked for leaves the app: a navigation that carries a user
+  // gesture, never a frame or script loading something on its own. A script's
+  // a.click() is a link click too, but without a gesture.
+  if (webkit_navigation_action_is_user_gesture(action)) open_outside(view, uri);
   return TRUE;
 }
 
@@ -68,6 +68,35 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 }
 
 }  // namespace
+
+void leave_foreign_document(WebKitWebView* view, const std::string& start_url) {
+  // Not from within the load signal: the navigation is done on the next turn.
+  struct Job {
+    GPtr<WebKitWebView> view;
+    std::string start_url;
+  };
+  auto* job = new Job{GPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), start_url};
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer p) -> gboolean {
+        guarded("leave foreign document", [&] {
+          auto* j = static_cast<Job*>(p);
+          WebKitWebView* v = j->view.get();
+          const char* now = webkit_web_view_get_uri(v);
+          if (now && bridge::is_content_origin(now)) return;  // already back
+          // Going back restores the page as it was (from the back-forward cache when
+          // it is there), so the navigation looks refused.
+          WebKitBackForwardListItem* back =
+              webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(v));
+          if (back && bridge::is_content_origin(webkit_back_forward_list_item_get_uri(back)))
+            webkit_web_view_go_back(v);
+          else
+            webkit_web_view_load_uri(v, j->start_url.c_str());
+        });
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer p) { delete static_cast<Job*>(p); });
+}
 
 void guard_navigation(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy",
