@@ -83,7 +83,7 @@ export function calculateBowspeed(ev) {
 }
 
 export function getBowspeedLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initBowspeed() {

@@ -49,7 +49,7 @@ export function calculateCastspeed(ev) {
 }
 
 export function getCastspeedLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initCastspeed() {

@@ -33,16 +33,16 @@ export function byId(id) {
   return document.getElementById(id);
 }
 
-// Puts stored field texts and result snapshots back. Each entry is used only if it
-// exists and parses; anything unreadable leaves the page as it is.
-export function restoreEntries(fields, snapshots = []) {
+// Puts stored field texts back. Each entry is used only if it exists and parses;
+// anything unreadable leaves the field as it is.
+//
+// The result snapshots saved beside them are left where they are: local storage is
+// shared by every page of this origin, so a snapshot is only as trustworthy as
+// whatever wrote it last, and markup read back from it would run. The result lines
+// need no copy anyway, since every calculator computes them again straight after
+// its restore.
+export function restoreEntries(fields) {
   for (const [id, key] of fields) safeSet(id, key);
-  for (const [id, key] of snapshots) {
-    const line = byId(id);
-    const value = readLS(key);
-    // Snapshots are this page's own result markup, written by saveEntries below.
-    if (line && typeof value === 'string') line.innerHTML = value;
-  }
 }
 
 function safeSet(id, key) {

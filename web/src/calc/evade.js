@@ -32,7 +32,7 @@ export function calculateEvade(ev) {
 }
 
 export function getEvadeLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initEvade() {

@@ -29,7 +29,7 @@ export function calculateOffhand(ev) {
 }
 
 export function getOffhandLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initOffhand() {

@@ -63,7 +63,7 @@ export function calculateWeaponspeed(ev) {
 }
 
 export function getWeaponspeedLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initWeaponspeed() {
