@@ -14,6 +14,16 @@ export function formatFixed(x, k) {
   return x.toFixed(k);
 }
 
+// What a result line shows for a figure that is not a finite number: a typed value
+// such as -1e308 can overflow a formula, and "-Infinity" or "NaN" is no answer.
+export const NO_RESULT = '\u2014';
+
+// A result figure with k decimals and its unit, or NO_RESULT alone when it is not a
+// finite number (the unit would only dangle after the dash).
+export function formatResult(x, k, unit = '') {
+  return Number.isFinite(x) ? formatFixed(x, k) + unit : NO_RESULT;
+}
+
 // Nearest whole number, a half going upwards (2.5 -> 3, -2.5 -> -2). Math.round does
 // exactly that without the x + 0.5 error on 0.49999999999999994.
 export function roundHalfUp(x) {
