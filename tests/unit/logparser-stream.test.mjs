@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as lr from '../../web/src/logreader/index.js';
 import { bucketSecondsFor, DamageTimeline } from '../../web/src/logreader/timeline.js';
+import { clockText, bucketText } from '../../web/src/logreader/chart.js';
 
 const pad = (n) => String(n).padStart(2, '0');
 const stamp = (s) => `[${pad(Math.floor(s / 3600) % 24)}:${pad(Math.floor(s / 60) % 60)}:${pad(s % 60)}]`;
@@ -130,11 +131,13 @@ test('damage over time: every amount in the bucket of its timestamp, midnight as
     assert.deepEqual(sums(series), [result.bow.total, result.melee.total, result.proc.total]);
   }
 
-  // A long log: buckets sized from its span; the sums still equal the totals.
+  // A long log: 40,000 lines, a new second every seventh line, span 5,714 s. At most
+  // 120 buckets: 30 s ones would need 191, so they are a minute long, 96 of them.
   const text = mixedLog(40000);
   const read = await lr.readCombatLogText(text);
-  assert.equal(read.series.bucketSeconds, bucketSecondsFor(Math.round(read.elapsedMinutes * 60) + 1));
-  assert.ok(read.series.x.length <= 120);
+  assert.equal(read.elapsedMinutes * 60, 5714);
+  assert.equal(read.series.bucketSeconds, 60);
+  assert.equal(read.series.x.length, 96);
   assert.deepEqual(sums(read.series), [read.result.bow.total, read.result.melee.total, read.result.proc.total]);
 });
 
@@ -149,6 +152,20 @@ test('bucket sizes follow the span; unchecked timestamps keep their damage', () 
   timeline.add('bow', 5, '[99:99:99] You shoot and hit for 5 damage!');
   const series = timeline.series(0);
   assert.deepEqual([series.bow[0], series.x.length], [17, 1]);
+});
+
+test("the chart's clock and bucket texts", () => {
+  const clocks = [
+    [0, true, '00:00:00'],
+    [45296, true, '12:34:56'],
+    [45296, false, '12:34'],
+    [86399, true, '23:59:59'],
+    [86410, true, '00:00:10'], // past midnight: the next day's clock
+    [-10, true, '23:59:50'], // before midnight
+    [2 * 86400 + 61, false, '00:01'],
+  ];
+  for (const [seconds, withSeconds, want] of clocks) assert.equal(clockText(seconds, withSeconds), want, `${seconds} s`);
+  assert.deepEqual([1, 30, 60, 900, 3600, 7200].map(bucketText), ['1 s', '30 s', '1 min', '15 min', '1 h', '2 h']);
 });
 
 test('a line longer than many slices is read whole', async () => {

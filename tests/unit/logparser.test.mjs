@@ -80,6 +80,7 @@ const LINE_CASES = [
   ['miss wins over a shot on the same line', [`${T} You shoot and you miss!`], { playerMisses: 1 }],
   ['miss wins over a hit on the same line', [`${T} You hit for 50 damage! You miss`], { playerMisses: 1 }],
   ['damage-add proc', [da(30)], { totalDamage: 30, proc: { total: 30, da: 30 } }],
+  ['damage-add amount after two spaces and a tab', [`${T} You hit the goblin for  30\textra  damage!`], { totalDamage: 30, proc: { total: 30, da: 30 } }],
   ['damage-add marker without an amount counts nothing', [`${T} You hit the goblin for extra damage!`], {}],
   ['direct proc with modifier', [dd(94)], { totalDamage: 94, proc: { total: 94, dd: 94 } }],
   ['direct proc without modifier', [`${T} You hit the goblin for 94 damage!`], { totalDamage: 94, proc: { total: 94, dd: 94 } }],
