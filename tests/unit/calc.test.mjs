@@ -166,7 +166,7 @@ test('spell damage worked results and the values it stores', () => {
     [[179, 350, 11, 18, -25], 766],
     [[179, 0, 11, 8, 35], 172], // an empty acuity field reads 0 and is used as 60
     [[100, 60, 0, 0, 0], 130],
-    [[179, 400, 11, 8, 35], calc.computeSpellDamage(179, 350, 11, 8, 35).damage],
+    [[179, 400, 11, 8, 35], 365], // used as 350: 179 × 2.75 × 1.055 × 1.08 × 0.65 = 364.6
     [[-50, 250, 11, 8, 35], 0],
   ];
   for (const [args, want] of rows) assert.equal(calc.computeSpellDamage(...args).damage, want, args.join(', '));
