@@ -3,6 +3,7 @@
 // the slices cut.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import * as lr from '../../web/src/logreader/index.js';
 import { bucketSecondsFor, DamageTimeline } from '../../web/src/logreader/timeline.js';
 import { clockText, bucketText } from '../../web/src/logreader/chart.js';
@@ -168,10 +169,131 @@ test("the chart's clock and bucket texts", () => {
   assert.deepEqual([1, 30, 60, 900, 3600, 7200].map(bucketText), ['1 s', '30 s', '1 min', '15 min', '1 h', '2 h']);
 });
 
-test('a line longer than many slices is read whole', async () => {
-  const line = `[10:00:00] You shoot ${'x'.repeat(2 << 20)} for 5 damage!`;
-  const read = await lr.readCombatLogFile(asFile(`${line}\n[10:00:02] You miss`), null, { sliceBytes: 4096 });
-  assert.deepEqual([read.result.bow.hits, read.result.totalDamage, read.result.playerMisses, read.elapsedMinutes], [1, 5, 1, 2 / 60]);
+// A line of exactly `length` characters that starts with `text`.
+const lineOf = (text, length) => text + 'x'.repeat(length - text.length);
+
+test('lines longer than the cap are skipped whole and counted, from a file as from the text', async () => {
+  const cap = 64 * 1024;
+  const text = [
+    '[09:59:00] start',
+    lineOf('[10:00:00] You shoot the orc and hit for 5 damage! ', cap), // at the cap: read
+    lineOf('[10:00:30] You miss ', cap + 1), // one over: skipped, no miss
+    `${lineOf('[10:01:00] You attack the orc and hit for 7 damage! ', 2 << 20)}\r`, // 2 MiB with CR LF
+    '[10:00:45] You shoot the orc and hit for 3 damage!',
+    '[10:00:46] You critical hit for an additional 4 damage!',
+    // The last line, over the cap and without a line break: its stamp does not count.
+    lineOf('[11:00:00] You miss', cap + 5),
+  ].join('\n');
+  // 09:59:00 to 10:00:46: 106 s.
+  const want = { hits: 2, total: 12, crits: 1, misses: 0, melee: 0, skipped: 3, minutes: 106 / 60 };
+  const figures = (r, minutes, skipped) => ({
+    hits: r.bow.hits, total: r.totalDamage, crits: r.critCount, misses: r.playerMisses, melee: r.melee.events, skipped, minutes,
+  });
+
+  const pasted = await lr.readCombatLogText(text);
+  assert.deepEqual(figures(pasted.result, pasted.elapsedMinutes, pasted.skippedLines), want);
+  assert.deepEqual(lr.parseCombatLogMixed(text), pasted.result);
+  assert.equal(lr.computeElapsedMinutesFromLog(text), 106 / 60);
+  for (const sliceBytes of [4093, 1 << 20, Infinity]) {
+    const read = await lr.readCombatLogFile(asFile(text), null, { sliceBytes });
+    assert.deepEqual(figures(read.result, read.elapsedMinutes, read.skippedLines), want, `slices of ${sliceBytes}`);
+    assert.deepEqual(read.series, pasted.series, `slices of ${sliceBytes}`);
+  }
+  assert.equal(lr.skippedLinesText(want.skipped), '3 lines longer than 65,536 characters were skipped.');
+  assert.equal(lr.skippedLinesText(1), '1 line longer than 65,536 characters was skipped.');
+
+  // A file that is one endless line: nothing but that line, skipped, and not blank.
+  const endless = await lr.readCombatLogFile(asFile(lineOf('[10:00:00] You shoot and hit for 5 damage! ', 3 << 20)), null, { sliceBytes: 65536 });
+  assert.deepEqual([endless.result, endless.skippedLines, endless.blank, endless.elapsedMinutes], [lr.createScoutLogResult(), 1, false, 0]);
+});
+
+test('UTF-16 files with a byte order mark read as the text they hold', async () => {
+  const text = [
+    '[20:00:00] Ragnhild Ståhl says, "Hé, à moi! ☃ 𝔊"',
+    '[20:00:04] You shoot Zoë Ærøskøbing and hit for 240 (-12) damage!',
+    '[20:00:04] You critical hit for an additional 60 damage!',
+    '[20:00:09] You attack Zoë and hit for 75 damage!',
+    '[20:00:12] You miss Zoë',
+  ].join('\r\n');
+  const le = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
+  const be = Buffer.from(le).swap16(); // FE FF, then each code unit high byte first
+  assert.deepEqual([...be.subarray(0, 2)], [0xfe, 0xff]);
+  const expected = lr.parseCombatLogMixed(text);
+  assert.equal(expected.totalDamage, 375);
+  for (const [name, bytes] of [['LE', le], ['BE', be]]) {
+    // Odd slices cut code units and the surrogate pair apart.
+    for (const sliceBytes of [1, 3, 1 << 20]) {
+      const read = await lr.readCombatLogFile(asFile(bytes), null, { sliceBytes });
+      assert.deepEqual(read.result, expected, `${name}, slices of ${sliceBytes}`);
+      assert.equal(read.elapsedMinutes, 12 / 60, `${name}, slices of ${sliceBytes}`);
+    }
+  }
+});
+
+// A source as the reader takes them: `size` announced, the bytes of `data` given.
+const sourceOf = (data, size) => ({
+  name: 'chat.log',
+  async open() {
+    return {
+      size,
+      async *chunks() {
+        for (let at = 0; at < data.length; at += 1000) yield data.subarray(at, at + 1000);
+      },
+    };
+  },
+});
+
+test('a file that ends before the size it had when the read began is an error, not results', async () => {
+  const data = Buffer.from(mixedLog(3000));
+  const reports = [];
+  await assert.rejects(lr.readCombatLogSource(sourceOf(data.subarray(0, 50000), data.length), (p) => reports.push(p)), {
+    name: 'LogReadError', code: 'cut-short', read: 50000, size: data.length,
+  });
+  assert.ok(reports.length > 0 && reports.every((p) => p < 1), 'the bar never reached its end');
+  const whole = await lr.readCombatLogSource(sourceOf(data, data.length));
+  assert.deepEqual(whole.result, lr.parseCombatLogMixed(data.toString()));
+});
+
+test('the host route: current bytes streamed, a body cut short, a token no longer valid', async (t) => {
+  const log = Buffer.from(mixedLog(4000));
+  const server = http.createServer((req, res) => {
+    if (req.url === '/__host/log-file/whole') {
+      res.writeHead(200, { 'Content-Length': log.length });
+      res.end(log);
+    } else if (req.url === '/__host/log-file/cut') {
+      // The file lost its end while it was sent: fewer bytes than announced.
+      res.writeHead(200, { 'Content-Length': log.length });
+      res.write(log.subarray(0, 70000), () => res.destroy());
+    } else {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const at = (token) => `http://127.0.0.1:${server.address().port}/__host/log-file/${token}`;
+
+  const read = await lr.readCombatLogSource(lr.urlSource(at('whole'), 'chat.log'));
+  assert.deepEqual(read.result, lr.parseCombatLogMixed(log.toString()));
+  assert.equal(read.elapsedMinutes, lr.computeElapsedMinutesFromLog(log.toString()));
+  await assert.rejects(lr.readCombatLogSource(lr.urlSource(at('cut'), 'chat.log')), { code: 'cut-short', size: log.length });
+  await assert.rejects(lr.readCombatLogSource(lr.urlSource(at('old'), 'chat.log')), { code: 'gone' });
+});
+
+test('an aborted read stops at its next turn with the abort', async () => {
+  const text = mixedLog(20000);
+  for (const read of [
+    (signal, onProgress) => lr.readCombatLogText(text, onProgress, { signal }),
+    (signal, onProgress) => lr.readCombatLogFile(asFile(text), onProgress, { signal, sliceBytes: 4096 }),
+  ]) {
+    const controller = new AbortController();
+    const reports = [];
+    const running = read(controller.signal, (p) => {
+      reports.push(p);
+      if (reports.length === 2) controller.abort();
+    });
+    await assert.rejects(running, { name: 'AbortError' });
+    assert.equal(reports.length, 2, 'no report after the abort');
+  }
 });
 
 test('lines fed in pieces: the same lines as the whole text, none held back beyond the last', async () => {
