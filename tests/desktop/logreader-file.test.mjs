@@ -1,6 +1,9 @@
-// In the desktop window, the log reader's Open chat.log button brings up the web
-// view's own file chooser; the file picked there is named in the page and read, by
-// the log reader's worker served from the program's own documents.
+// In the desktop window, the log reader's Open chat.log button brings up a file
+// chooser (the host's own where the host serves chosen files, otherwise the web
+// view's); the file picked there is named in the page and read, by the log reader's
+// worker served from the program's own documents. Where the host serves the file,
+// every read takes it as it is then; the panel promises a drop only where the host
+// takes one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -9,11 +12,12 @@ import { useDesktop, clickElement, visibleWindows, activeWindow, xdotool, xprop,
 
 const d = useDesktop();
 
-test('Open chat.log opens a file chooser in the desktop window and the chosen log is read', async () => {
-  const { x, app } = d;
-  const log = path.join(app.home.home, 'chat.log');
-  fs.writeFileSync(log, '[20:00:00] You shoot the troll and hit for 120 (-4) damage!\n[20:00:30] You miss!\n');
+// Whether the host chooses and serves log files itself: its file route refuses a
+// token it never gave, where a host without the route answers with the tool page.
+const hostServesFiles = (app) => app.eval('main', "return !(await fetch('/__host/log-file/0', { cache: 'no-store' })).ok");
 
+// Picks `log` in the file chooser that Open chat.log brings up, by typing its path.
+async function chooseInDialog(x, app, log) {
   await app.eval('main', "location.hash = 'logreader'");
   await waitFor(() => app.eval('main', "return document.getElementById('logreader').classList.contains('active')"), { what: 'log reader page' });
   const before = new Set(await visibleWindows(x, app.child.pid));
@@ -40,23 +44,59 @@ test('Open chat.log opens a file chooser in the desktop window and the chosen lo
   await sleep(300);
   await xdotool(x, 'key', 'Return');
   await waitFor(async () => !(await visibleWindows(x, app.child.pid)).includes(chooser), { what: 'chooser closed' });
+  // The main window has the focus back before it is clicked again.
+  await waitFor(async () => (await activeWindow(x)) === app.main.xid, { what: 'main window active again' });
+}
+
+// Read Log from the keyboard: a pointer click sent by xdotool right after the modal
+// chooser closed did not reach the page here. Resolves to the total damage shown.
+async function readLog(x, app) {
+  await app.eval('main', "document.getElementById('lrResults').textContent = ''; document.getElementById('lrRunBtn').focus()");
+  await xdotool(x, 'key', 'Return');
+  return waitFor(
+    () => app.eval('main', "const v = document.querySelector('#lrResults .lr-stat-value:not(.lr-elapsed)'); return v && v.textContent"),
+    { what: 'results', timeoutMs: 60000 },
+  );
+}
+
+test('Open chat.log opens a file chooser in the desktop window and the chosen log is read', async () => {
+  const { x, app } = d;
+  const log = path.join(app.home.home, 'chat.log');
+  fs.writeFileSync(log, '[20:00:00] You shoot the troll and hit for 120 (-4) damage!\n[20:00:30] You miss!\n');
+  await chooseInDialog(x, app, log);
 
   const info = await waitFor(() => app.eval('main', "const el = document.getElementById('lrFileInfo'); return el.hidden ? null : el.textContent"), {
     what: 'file named in the page',
   });
   assert.equal(info, `chat.log — ${fs.statSync(log).size} bytes, ready`);
+  assert.equal(await readLog(x, app), '120');
+});
 
-  // The main window has the focus back before it is clicked again.
-  await waitFor(async () => (await activeWindow(x)) === app.main.xid, { what: 'main window active again' });
-  // Read Log from the keyboard: a pointer click sent by xdotool right after the
-  // modal chooser closed did not reach the page here.
-  await app.eval('main', "document.getElementById('lrRunBtn').focus()");
-  await xdotool(x, 'key', 'Return');
-  const total = await waitFor(
-    () => app.eval('main', "const v = document.querySelector('#lrResults .lr-stat-value:not(.lr-elapsed)'); return v && v.textContent"),
-    { what: 'results', timeoutMs: 60000 },
+test('the panel promises a drop of chat.log only where the host takes one', async () => {
+  const { app } = d;
+  const served = await hostServesFiles(app);
+  // The page learns what the host offers a moment after it starts.
+  const hint = await waitFor(
+    () => app.eval('main', `const el = document.querySelector('#logreader .lr-drop-hint'); return el.hidden === ${!served} && { hidden: el.hidden, text: el.textContent }`),
+    { what: `the drop hint ${served ? 'shown' : 'hidden'}` },
   );
-  assert.equal(total, '120');
+  assert.deepEqual(hint, { hidden: !served, text: 'or drop the chat.log file here' });
+});
+
+test('with the host serving the chosen file, each read takes it as it is then', async (t) => {
+  const { x, app } = d;
+  if (!(await hostServesFiles(app))) {
+    t.skip('this host does not serve chosen files');
+    return;
+  }
+  const log = path.join(app.home.home, 'evening.log');
+  fs.writeFileSync(log, '[20:00:00] You shoot the troll and hit for 120 (-4) damage!\n');
+  await chooseInDialog(x, app, log);
+  assert.equal(await readLog(x, app), '120');
+  // The game writes on; the next read counts what it wrote.
+  fs.appendFileSync(log, '[20:00:09] You hit the troll for 30 extra damage!\n');
+  assert.equal(await readLog(x, app), '150');
+  assert.equal(await app.eval('main', "return document.getElementById('lrNotice').hidden"), true);
 });
 
 test('the log reader worker starts from the program\'s own documents and reads a file to the parse of its text', async () => {
