@@ -111,6 +111,12 @@ const browser = await launchBrowser();
 try {
   const context = await browser.newContext();
   await isolateNetwork(context);
+  // The file goes through the page's file input, as in a browser without the File
+  // System Access API (whose picker cannot be driven here); either way the worker
+  // reads a File.
+  await context.addInitScript(() => {
+    window.showOpenFilePicker = undefined;
+  });
   const page = await context.newPage();
   await page.goto(`${server.url}index.html#logreader`);
   await page.evaluate(() => document.addEventListener('change', (e) => (window.__file = e.target.files[0]), true));

@@ -8,45 +8,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { useDesktop, clickElement, visibleWindows, activeWindow, xdotool, xprop, waitFor, sleep } from './harness.mjs';
+import { useDesktop, xdotool, waitFor } from './harness.mjs';
+import { chooseInDialog } from './logreader-chooser.mjs';
 
 const d = useDesktop();
 
 // Whether the host chooses and serves log files itself: its file route refuses a
 // token it never gave, where a host without the route answers with the tool page.
 const hostServesFiles = (app) => app.eval('main', "return !(await fetch('/__host/log-file/0', { cache: 'no-store' })).ok");
-
-// Picks `log` in the file chooser that Open chat.log brings up, by typing its path.
-async function chooseInDialog(x, app, log) {
-  await app.eval('main', "location.hash = 'logreader'");
-  await waitFor(() => app.eval('main', "return document.getElementById('logreader').classList.contains('active')"), { what: 'log reader page' });
-  const before = new Set(await visibleWindows(x, app.child.pid));
-  await app.eval('main', "document.getElementById('lrOpenBtn').scrollIntoView({ block: 'center', behavior: 'instant' }); await new Promise(requestAnimationFrame)");
-  await clickElement(x, app, 'main', '#lrOpenBtn');
-
-  // A new window of the program, owned by the main window: the file chooser.
-  const chooser = await waitFor(async () => (await visibleWindows(x, app.child.pid)).find((id) => !before.has(id)), {
-    what: 'file chooser window',
-    timeoutMs: 30000,
-  });
-  const props = await xprop(x, chooser, 'WM_TRANSIENT_FOR', '_NET_WM_WINDOW_TYPE');
-  assert.match(props, /WM_TRANSIENT_FOR\(WINDOW\): window id # 0x[0-9a-f]+/i);
-  assert.match(props, /_NET_WM_WINDOW_TYPE_DIALOG/);
-
-  // Type the file's path into the chooser's location field and accept.
-  await xdotool(x, 'windowactivate', '--sync', chooser);
-  await waitFor(async () => Number(await xdotool(x, 'getwindowfocus')) === chooser, { what: 'chooser focused' });
-  // The dialog takes keys only once it has drawn itself; give it a moment.
-  await sleep(1000);
-  await xdotool(x, 'key', 'ctrl+l');
-  await sleep(300);
-  await xdotool(x, 'type', '--delay', '20', log);
-  await sleep(300);
-  await xdotool(x, 'key', 'Return');
-  await waitFor(async () => !(await visibleWindows(x, app.child.pid)).includes(chooser), { what: 'chooser closed' });
-  // The main window has the focus back before it is clicked again.
-  await waitFor(async () => (await activeWindow(x)) === app.main.xid, { what: 'main window active again' });
-}
 
 // Read Log from the keyboard: a pointer click sent by xdotool right after the modal
 // chooser closed did not reach the page here. Resolves to the total damage shown.
@@ -99,6 +68,7 @@ test('with the host serving the chosen file, each read takes it as it is then', 
   assert.equal(await app.eval('main', "return document.getElementById('lrNotice').hidden"), true);
 });
 
+// A file of several megabytes: WebKit gives the worker the file a slice at a time.
 test('the log reader worker starts from the program\'s own documents and reads a file to the parse of its text', async () => {
   const { app } = d;
   const facts = await app.eval(
@@ -106,7 +76,7 @@ test('the log reader worker starts from the program\'s own documents and reads a
     `
     const pad = (n) => String(n).padStart(2, '0');
     const lines = [];
-    for (let i = 0; i < 4000; i++) {
+    for (let i = 0; i < 80000; i++) {
       const t = '[20:' + pad(Math.floor(i / 60) % 60) + ':' + pad(i % 60) + ']';
       lines.push(i % 3 ? t + ' You shoot the troll and hit for ' + (i % 97) + ' damage!' : t + ' You miss!');
     }
@@ -130,10 +100,11 @@ test('the log reader worker starts from the program\'s own documents and reads a
       total: heard.read.result.totalDamage,
       sameAsText: JSON.stringify(heard.read.result) === expected,
       sameThroughPage: JSON.stringify((await readLogFile(file)).result) === expected,
+      megabytes: Math.floor(file.size / 1048576),
     };
   `,
   );
   let total = 0;
-  for (let i = 0; i < 4000; i++) if (i % 3) total += i % 97;
-  assert.deepEqual(facts, { types: ['started', 'progress', 'done'], total, sameAsText: true, sameThroughPage: true });
+  for (let i = 0; i < 80000; i++) if (i % 3) total += i % 97;
+  assert.deepEqual(facts, { types: ['started', 'progress', 'done'], total, sameAsText: true, sameThroughPage: true, megabytes: 3 });
 });

@@ -202,6 +202,15 @@ test('lines longer than the cap are skipped whole and counted, from a file as fr
   assert.equal(lr.skippedLinesText(want.skipped), '3 lines longer than 65,536 characters were skipped.');
   assert.equal(lr.skippedLinesText(1), '1 line longer than 65,536 characters was skipped.');
 
+  // A skipped line of two-byte characters, cut anywhere by the slices, last in the
+  // file: the file stays UTF-8 (read as Windows-1252, the shot's no-break space
+  // would be "\u00C2\u00A0", no white space, and the shot would not count).
+  const accented = `[10:00:00]\u00A0You shoot the orc and hit for 5 damage!\n${'\u00E9'.repeat(70000)}`;
+  for (const sliceBytes of [4095, 4096, 1 << 20]) {
+    const read = await lr.readCombatLogFile(asFile(accented), null, { sliceBytes });
+    assert.deepEqual([read.result.bow.hits, read.skippedLines], [1, 1], `slices of ${sliceBytes}`);
+  }
+
   // A file that is one endless line: nothing but that line, skipped, and not blank.
   const endless = await lr.readCombatLogFile(asFile(lineOf('[10:00:00] You shoot and hit for 5 damage! ', 3 << 20)), null, { sliceBytes: 65536 });
   assert.deepEqual([endless.result, endless.skippedLines, endless.blank, endless.elapsedMinutes], [lr.createScoutLogResult(), 1, false, 0]);

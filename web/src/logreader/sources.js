@@ -32,28 +32,69 @@ function fileError(err, name) {
   return err;
 }
 
-// The bytes of `blob` from `start` up to `end`, in pieces of at most `maxBytes`. A
-// file's stream breaks off once the file on disk is not the one the File stands for
-// any more (Chromium says no more than "network error").
+// The most bytes of a file read at a time.
+const READ_BYTES = 1 << 20;
+
+// The bytes of `blob` from `start` up to `end`, in pieces of at most `maxBytes`. Each
+// piece is only good until the next is asked for: the reading reuses one buffer
+// where it can. A File whose file on disk has changed since it was chosen gives no
+// more bytes.
 async function* blobChunks(blob, start, end, maxBytes, name) {
-  if (start >= end) return;
-  const reader = blob.slice(start, end).stream().getReader();
+  const part = blob.slice(start, end);
+  const pieces = fillsOurBuffer() ? fromStream(part.stream().getReader({ mode: 'byob' })) : fromSlices(part);
+  try {
+    for await (const bytes of pieces) {
+      if (bytes.length <= maxBytes) yield bytes;
+      else for (let i = 0; i < bytes.length; i += maxBytes) yield bytes.subarray(i, Math.min(bytes.length, i + maxBytes));
+    }
+  } catch (err) {
+    throw err?.name === 'AbortError' || err?.name === 'NotFoundError' ? fileError(err, name) : changed(name);
+  }
+}
+
+// Whether a blob's stream can fill a buffer of ours (Chromium's can): nothing is then
+// left behind for the collector, however long the file. Asked of an empty blob,
+// since merely making the stream of a file sets WebKit reading all of it.
+let byob = null;
+function fillsOurBuffer() {
+  if (byob === null) {
+    try {
+      new Blob([]).stream().getReader({ mode: 'byob' }).releaseLock();
+      byob = true;
+    } catch (_) {
+      byob = false;
+    }
+  }
+  return byob;
+}
+
+async function* fromStream(reader) {
+  let buffer = new ArrayBuffer(READ_BYTES);
   try {
     for (;;) {
-      let next;
-      try {
-        next = await reader.read();
-      } catch (err) {
-        throw err?.name === 'AbortError' ? err : changed(name);
-      }
-      const { done, value } = next;
+      const { done, value } = await reader.read(new Uint8Array(buffer));
       if (done) return;
-      if (value.length <= maxBytes) yield value;
-      else for (let at = 0; at < value.length; at += maxBytes) yield value.subarray(at, Math.min(value.length, at + maxBytes));
+      yield value;
+      buffer = value.buffer;
     }
   } finally {
-    // Stops the reading when the bytes turn out not to be UTF-8, or the read is cut off.
     reader.cancel().catch(() => {});
+  }
+}
+
+// Elsewhere (WebKit) a slice at a time: WebKit's stream of a file runs ahead of its
+// reader, and its network process holds what the reader has not taken yet (a
+// quarter of a 1 GB file, measured). Each slice's memory is given back as soon as
+// the reader is done with it (transferring a buffer detaches it), rather than when
+// the collector comes round: tens of megabytes sooner on a long file.
+async function* fromSlices(blob) {
+  for (let at = 0; at < blob.size; at += READ_BYTES) {
+    const bytes = new Uint8Array(await blob.slice(at, at + READ_BYTES).arrayBuffer());
+    // A file that has become shorter gives a short slice, or none at all.
+    const short = bytes.length < Math.min(READ_BYTES, blob.size - at);
+    yield bytes;
+    if (typeof bytes.buffer.transfer === 'function') bytes.buffer.transfer(0);
+    if (short) return;
   }
 }
 

@@ -192,13 +192,40 @@ async function readAs(name, opened, forced, onProgress, { sliceBytes, yielding, 
 
   // The decoder is chosen by the file's first bytes: a byte order mark, if any.
   let decoder = null;
+  let encoding = null;
   let head = new Uint8Array(0);
+  // Only UTF-8 can turn out to be something else; the other decoders take any byte.
+  const newDecoder = () => new TextDecoder(encoding, { fatal: encoding === 'utf-8', ignoreBOM: true });
   const begin = (bytes) => {
-    const { encoding, skip } = sniff(bytes);
-    const chosen = forced ?? encoding;
-    // Only UTF-8 can turn out to be something else; the other decoders take any byte.
-    decoder = new TextDecoder(chosen, { fatal: chosen === 'utf-8', ignoreBOM: true });
-    return bytes.subarray(skip);
+    const sniffed = sniff(bytes);
+    encoding = forced ?? sniffed.encoding;
+    decoder = newDecoder();
+    return bytes.subarray(sniffed.skip);
+  };
+  // In UTF-8 and Windows-1252 a line feed is the byte 10 and no other character holds
+  // that byte, so the rest of a skipped line is passed over byte by byte: not decoded
+  // (and not looked at for its encoding), which would only make garbage of it.
+  const bytewise = () => encoding !== 'utf-16le' && encoding !== 'utf-16be';
+  const skippedBytes = (bytes) => {
+    if (!blank) return;
+    for (const b of bytes) {
+      if (b === 32 || (b >= 9 && b <= 13)) continue;
+      // Past ASCII a byte may belong to a white-space character: let the decoder say.
+      blank = b < 128 ? false : !/\S/.test(new TextDecoder(encoding).decode(bytes));
+      return;
+    }
+  };
+  // The part of `bytes` that follows the end of the line being skipped, or null when
+  // the line goes on past them.
+  const passOver = (bytes) => {
+    const end = bytes.indexOf(LINE_FEED);
+    skippedBytes(end < 0 ? bytes : bytes.subarray(0, end));
+    if (end < 0) return null;
+    feed(closeOpen('\n') ?? '\n');
+    // Whatever the decoder held of a character cut off where the skipping began
+    // belongs to the skipped line.
+    decoder = newDecoder();
+    return bytes.subarray(end + 1);
   };
   const decode = (bytes, final) => {
     try {
@@ -217,11 +244,13 @@ async function readAs(name, opened, forced, onProgress, { sliceBytes, yielding, 
       read += bytes.length;
       let piece = bytes;
       if (!decoder) {
-        head = head.length ? concat(head, bytes) : bytes;
+        // Copied: a piece is only good until the next one is read.
+        head = concat(head, bytes);
         if (head.length < 3) continue;
         piece = begin(head);
       }
-      textIn(decode(piece, false));
+      if (skipping && bytewise()) piece = passOver(piece);
+      if (piece) textIn(decode(piece, false));
       while (lines.ready()) {
         if (atBoundary(parser.step())) await turn();
       }
@@ -229,6 +258,7 @@ async function readAs(name, opened, forced, onProgress, { sliceBytes, yielding, 
       await turn();
     }
     if (read < size) throw LogReadError.cutShort(name, read, size);
+    if (decoder && skipping && bytewise()) decoder = newDecoder();
     textIn(decode(decoder ? new Uint8Array(0) : begin(head), true));
     const lastLine = closeOpen('');
     lines.finish(lastLine ?? '');
