@@ -2,8 +2,8 @@
 // chooser (the host's own where the host serves chosen files, otherwise the web
 // view's); the file picked there is named in the page and read, by the log reader's
 // worker served from the program's own documents. Where the host serves the file,
-// every read takes it as it is then; the panel promises a drop only where the host
-// takes one.
+// every read takes it as it is then, and elsewhere a file changed since it was
+// chosen is named as such; the panel promises a drop only where the host takes one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -52,20 +52,25 @@ test('the panel promises a drop of chat.log only where the host takes one', asyn
   assert.deepEqual(hint, { hidden: !served, text: 'or drop the chat.log file here' });
 });
 
-test('with the host serving the chosen file, each read takes it as it is then', async (t) => {
+test('a chosen file the game wrote to: read as it is now where the host serves it, else the panel says it changed', async () => {
   const { x, app } = d;
-  if (!(await hostServesFiles(app))) {
-    t.skip('this host does not serve chosen files');
-    return;
-  }
+  const served = await hostServesFiles(app);
   const log = path.join(app.home.home, 'evening.log');
   fs.writeFileSync(log, '[20:00:00] You shoot the troll and hit for 120 (-4) damage!\n');
   await chooseInDialog(x, app, log);
   assert.equal(await readLog(x, app), '120');
-  // The game writes on; the next read counts what it wrote.
   fs.appendFileSync(log, '[20:00:09] You hit the troll for 30 extra damage!\n');
-  assert.equal(await readLog(x, app), '150');
-  assert.equal(await app.eval('main', "return document.getElementById('lrNotice').hidden"), true);
+  const notice = "const el = document.getElementById('lrNotice'); return el.hidden ? null : el.textContent";
+  if (served) {
+    assert.equal(await readLog(x, app), '150');
+    assert.equal(await app.eval('main', notice), null);
+  } else {
+    // The web view's copy of the file is refused once the file has changed.
+    await app.eval('main', "document.getElementById('lrRunBtn').click()");
+    assert.equal(await waitFor(() => app.eval('main', notice), { what: 'the notice' }), 'evening.log changed after you chose it \u2014 choose it again.');
+    await waitFor(() => app.eval('main', "return !document.getElementById('lrRunBtn').disabled"), { what: 'read over' });
+    assert.equal(await app.eval('main', "return document.querySelector('#lrResults .lr-stat-value:not(.lr-elapsed)').textContent"), '120');
+  }
 });
 
 // A file of several megabytes: WebKit gives the worker the file a slice at a time.

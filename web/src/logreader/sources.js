@@ -48,7 +48,9 @@ async function* blobChunks(blob, start, end, maxBytes, name) {
       else for (let i = 0; i < bytes.length; i += maxBytes) yield bytes.subarray(i, Math.min(bytes.length, i + maxBytes));
     }
   } catch (err) {
-    throw err?.name === 'AbortError' || err?.name === 'NotFoundError' ? fileError(err, name) : changed(name);
+    // Whatever the browser calls it (WebKit says "not found" of a file that was only
+    // written to), the file is no longer the one chosen.
+    throw err?.name === 'AbortError' ? err : changed(name);
   }
 }
 
