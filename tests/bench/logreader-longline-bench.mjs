@@ -3,12 +3,13 @@
 // the desktop window, next to the memory before Read Log was pressed (target: within
 // 64 MiB of it). Such a line is skipped, never gathered whole, so the figure should
 // not grow with the file. Also printed: the time the read took and what the results
-// say. The file is chosen through the page's file input in Chromium (its file picker
-// cannot be driven here) and through the window's file chooser on the desktop.
+// say. The file is chosen through the page's file input in Chromium and through the
+// window's file chooser on the desktop.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { startOrrim, launchBrowser } from '../e2e/harness.mjs';
+import { logReaderWithFile } from './logreader-page.mjs';
 import { startDisplay, startApp, descendants, waitFor } from '../desktop/harness.mjs';
 import { chooseInDialog } from '../desktop/logreader-chooser.mjs';
 import { findRenderer, findBrowserProcess, residentMB } from './page-clock.mjs';
@@ -69,15 +70,7 @@ async function inChromium(file) {
   const server = await startOrrim();
   const browser = await launchBrowser();
   try {
-    const context = await browser.newContext();
-    await isolateNetwork(context);
-    await context.addInitScript(() => {
-      window.showOpenFilePicker = undefined;
-    });
-    const page = await context.newPage();
-    await page.goto(`${server.url}index.html#logreader`);
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#lrOpenBtn')]);
-    await chooser.setFiles(file);
+    const page = await logReaderWithFile(browser, server.url, file);
     const renderer = await findRenderer(browser, page);
     const browserPid = await findBrowserProcess(browser);
     const base = residentMB(renderer);
