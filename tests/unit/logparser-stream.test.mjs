@@ -288,6 +288,20 @@ test('the host route: current bytes streamed, a body cut short, a token no longe
   await assert.rejects(lr.readCombatLogSource(lr.urlSource(at('old'), 'chat.log')), { code: 'gone' });
 });
 
+test('what the panel says of a read that did not finish', () => {
+  const cut = new lr.LogReadError('cut-short', 'x', { read: 4500, size: 41_800_000 });
+  const cases = [
+    [new DOMException('stopped', 'AbortError'), 'chat.log', true, 'Reading stopped.'],
+    [new lr.LogReadError('changed', 'x'), 'chat.log', false, 'chat.log changed after you chose it \u2014 choose it again.'],
+    [new lr.LogReadError('gone', 'x'), 'evening.log', true, 'evening.log can no longer be read \u2014 choose it again.'],
+    [cut, 'chat.log', true, 'chat.log was cut short while it was read (it ended after 4.5 KB of 41.8 MB) \u2014 press Read Log to read it again.'],
+    [cut, 'chat.log', false, 'chat.log was cut short while it was read (it ended after 4.5 KB of 41.8 MB) \u2014 choose it again.'],
+    [new TypeError('network error'), 'chat.log', false, 'chat.log could not be read \u2014 choose it again.'],
+    [new Error('no'), undefined, false, 'The log could not be read.'],
+  ];
+  for (const [err, name, fresh, want] of cases) assert.equal(lr.readFailureText(err, name, fresh), want, want);
+});
+
 test('an aborted read stops at its next turn with the abort', async () => {
   const text = mixedLog(20000);
   for (const read of [

@@ -84,18 +84,20 @@ export function formatFileSize(bytes) {
 
 // What the panel says when a read did not finish: what happened, in plain words,
 // and how to go on. `fresh`: the source gives the file as it is now, so reading it
-// again is the way on; otherwise (a file picked in the page) only choosing it again
-// gives the page its new bytes.
+// again is the way on; a file picked in the page gives only the bytes it had, and
+// only choosing it again gets the page its new ones.
 export function readFailureText(err, name, fresh) {
   if (err?.name === 'AbortError') return 'Reading stopped.';
-  const again = fresh ? 'press Read Log to read it again' : 'choose it again';
   switch (err?.code) {
     case 'changed':
       return `${name} changed after you chose it \u2014 choose it again.`;
     case 'gone':
       return `${name} can no longer be read \u2014 choose it again.`;
     case 'cut-short':
-      return `${name} was cut short while it was read (it ended after ${formatFileSize(err.read)} of ${formatFileSize(err.size)}) \u2014 ${again}.`;
+      return (
+        `${name} was cut short while it was read (it ended after ${formatFileSize(err.read)} of ${formatFileSize(err.size)}) \u2014 ` +
+        `${fresh ? 'press Read Log to read it again' : 'choose it again'}.`
+      );
     default:
       return name ? `${name} could not be read \u2014 choose it again.` : 'The log could not be read.';
   }
