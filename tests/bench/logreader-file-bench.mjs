@@ -13,7 +13,8 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { startOrrim, launchBrowser } from '../e2e/harness.mjs';
+import { logReaderWithFile } from './logreader-page.mjs';
 import { findRenderer, findBrowserProcess, onClock, longestTask, peakResident, residentMB } from './page-clock.mjs';
 
 const MB = Number(process.env.LOGREADER_FILE_BENCH_MB || 100);
@@ -109,13 +110,9 @@ const size = writeLog(file, MB * 1e6);
 const server = await startOrrim();
 const browser = await launchBrowser();
 try {
-  const context = await browser.newContext();
-  await isolateNetwork(context);
-  const page = await context.newPage();
-  await page.goto(`${server.url}index.html#logreader`);
-  await page.evaluate(() => document.addEventListener('change', (e) => (window.__file = e.target.files[0]), true));
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#lrOpenBtn')]);
-  await chooser.setFiles(file);
+  const page = await logReaderWithFile(browser, server.url, file, {
+    beforeChoosing: (p) => p.evaluate(() => document.addEventListener('change', (e) => (window.__file = e.target.files[0]), true)),
+  });
   const pid = await findRenderer(browser, page);
   const browserPid = await findBrowserProcess(browser);
   let workers = 0;

@@ -1,64 +1,79 @@
-// In the desktop window, the log reader's Open chat.log button brings up the web
-// view's own file chooser; the file picked there is named in the page and read, by
-// the log reader's worker served from the program's own documents.
+// In the desktop window, the log reader's Open chat.log button brings up a file
+// chooser (the host's own where the host serves chosen files, otherwise the web
+// view's); the file picked there is named in the page and read, by the log reader's
+// worker served from the program's own documents. Where the host serves the file,
+// every read takes it as it is then, and elsewhere a file changed since it was
+// chosen is named as such; the panel promises a drop only where the host takes one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { useDesktop, clickElement, visibleWindows, activeWindow, xdotool, xprop, waitFor, sleep } from './harness.mjs';
+import { useDesktop, xdotool, waitFor } from './harness.mjs';
+import { chooseInDialog } from './logreader-chooser.mjs';
 
 const d = useDesktop();
+
+// Whether the host chooses and serves log files itself: its file route refuses a
+// token it never gave, where a host without the route answers with the tool page.
+const hostServesFiles = (app) => app.eval('main', "return !(await fetch('/__host/log-file/0', { cache: 'no-store' })).ok");
+
+// Read Log from the keyboard: a pointer click sent by xdotool right after the modal
+// chooser closed did not reach the page here. Resolves to the total damage shown.
+async function readLog(x, app) {
+  await app.eval('main', "document.getElementById('lrResults').textContent = ''; document.getElementById('lrRunBtn').focus()");
+  await xdotool(x, 'key', 'Return');
+  return waitFor(
+    () => app.eval('main', "const v = document.querySelector('#lrResults .lr-stat-value:not(.lr-elapsed)'); return v && v.textContent"),
+    { what: 'results', timeoutMs: 60000 },
+  );
+}
 
 test('Open chat.log opens a file chooser in the desktop window and the chosen log is read', async () => {
   const { x, app } = d;
   const log = path.join(app.home.home, 'chat.log');
   fs.writeFileSync(log, '[20:00:00] You shoot the troll and hit for 120 (-4) damage!\n[20:00:30] You miss!\n');
-
-  await app.eval('main', "location.hash = 'logreader'");
-  await waitFor(() => app.eval('main', "return document.getElementById('logreader').classList.contains('active')"), { what: 'log reader page' });
-  const before = new Set(await visibleWindows(x, app.child.pid));
-  await app.eval('main', "document.getElementById('lrOpenBtn').scrollIntoView({ block: 'center', behavior: 'instant' }); await new Promise(requestAnimationFrame)");
-  await clickElement(x, app, 'main', '#lrOpenBtn');
-
-  // A new window of the program, owned by the main window: the file chooser.
-  const chooser = await waitFor(async () => (await visibleWindows(x, app.child.pid)).find((id) => !before.has(id)), {
-    what: 'file chooser window',
-    timeoutMs: 30000,
-  });
-  const props = await xprop(x, chooser, 'WM_TRANSIENT_FOR', '_NET_WM_WINDOW_TYPE');
-  assert.match(props, /WM_TRANSIENT_FOR\(WINDOW\): window id # 0x[0-9a-f]+/i);
-  assert.match(props, /_NET_WM_WINDOW_TYPE_DIALOG/);
-
-  // Type the file's path into the chooser's location field and accept.
-  await xdotool(x, 'windowactivate', '--sync', chooser);
-  await waitFor(async () => Number(await xdotool(x, 'getwindowfocus')) === chooser, { what: 'chooser focused' });
-  // The dialog takes keys only once it has drawn itself; give it a moment.
-  await sleep(1000);
-  await xdotool(x, 'key', 'ctrl+l');
-  await sleep(300);
-  await xdotool(x, 'type', '--delay', '20', log);
-  await sleep(300);
-  await xdotool(x, 'key', 'Return');
-  await waitFor(async () => !(await visibleWindows(x, app.child.pid)).includes(chooser), { what: 'chooser closed' });
+  await chooseInDialog(x, app, log);
 
   const info = await waitFor(() => app.eval('main', "const el = document.getElementById('lrFileInfo'); return el.hidden ? null : el.textContent"), {
     what: 'file named in the page',
   });
   assert.equal(info, `chat.log — ${fs.statSync(log).size} bytes, ready`);
-
-  // The main window has the focus back before it is clicked again.
-  await waitFor(async () => (await activeWindow(x)) === app.main.xid, { what: 'main window active again' });
-  // Read Log from the keyboard: a pointer click sent by xdotool right after the
-  // modal chooser closed did not reach the page here.
-  await app.eval('main', "document.getElementById('lrRunBtn').focus()");
-  await xdotool(x, 'key', 'Return');
-  const total = await waitFor(
-    () => app.eval('main', "const v = document.querySelector('#lrResults .lr-stat-value:not(.lr-elapsed)'); return v && v.textContent"),
-    { what: 'results', timeoutMs: 60000 },
-  );
-  assert.equal(total, '120');
+  assert.equal(await readLog(x, app), '120');
 });
 
+test('the panel promises a drop of chat.log only where the host takes one', async () => {
+  const { app } = d;
+  const served = await hostServesFiles(app);
+  // The page learns what the host offers a moment after it starts.
+  const hint = await waitFor(
+    () => app.eval('main', `const el = document.querySelector('#logreader .lr-drop-hint'); return el.hidden === ${!served} && { hidden: el.hidden, text: el.textContent }`),
+    { what: `the drop hint ${served ? 'shown' : 'hidden'}` },
+  );
+  assert.deepEqual(hint, { hidden: !served, text: 'or drop the chat.log file here' });
+});
+
+test('a chosen file the game wrote to: read as it is now where the host serves it, else the panel says it changed', async () => {
+  const { x, app } = d;
+  const served = await hostServesFiles(app);
+  const log = path.join(app.home.home, 'evening.log');
+  fs.writeFileSync(log, '[20:00:00] You shoot the troll and hit for 120 (-4) damage!\n');
+  await chooseInDialog(x, app, log);
+  assert.equal(await readLog(x, app), '120');
+  fs.appendFileSync(log, '[20:00:09] You hit the troll for 30 extra damage!\n');
+  const notice = "const el = document.getElementById('lrNotice'); return el.hidden ? null : el.textContent";
+  if (served) {
+    assert.equal(await readLog(x, app), '150');
+    assert.equal(await app.eval('main', notice), null);
+  } else {
+    // The web view's copy of the file is refused once the file has changed.
+    await app.eval('main', "document.getElementById('lrRunBtn').click()");
+    assert.equal(await waitFor(() => app.eval('main', notice), { what: 'the notice' }), 'evening.log changed after you chose it \u2014 choose it again.');
+    await waitFor(() => app.eval('main', "return !document.getElementById('lrRunBtn').disabled"), { what: 'read over' });
+    assert.equal(await app.eval('main', "return document.querySelector('#lrResults .lr-stat-value:not(.lr-elapsed)').textContent"), '120');
+  }
+});
+
+// A file of several megabytes: WebKit gives the worker the file a slice at a time.
 test('the log reader worker starts from the program\'s own documents and reads a file to the parse of its text', async () => {
   const { app } = d;
   const facts = await app.eval(
@@ -66,7 +81,7 @@ test('the log reader worker starts from the program\'s own documents and reads a
     `
     const pad = (n) => String(n).padStart(2, '0');
     const lines = [];
-    for (let i = 0; i < 4000; i++) {
+    for (let i = 0; i < 80000; i++) {
       const t = '[20:' + pad(Math.floor(i / 60) % 60) + ':' + pad(i % 60) + ']';
       lines.push(i % 3 ? t + ' You shoot the troll and hit for ' + (i % 97) + ' damage!' : t + ' You miss!');
     }
@@ -90,10 +105,11 @@ test('the log reader worker starts from the program\'s own documents and reads a
       total: heard.read.result.totalDamage,
       sameAsText: JSON.stringify(heard.read.result) === expected,
       sameThroughPage: JSON.stringify((await readLogFile(file)).result) === expected,
+      megabytes: Math.floor(file.size / 1048576),
     };
   `,
   );
   let total = 0;
-  for (let i = 0; i < 4000; i++) if (i % 3) total += i % 97;
-  assert.deepEqual(facts, { types: ['started', 'progress', 'done'], total, sameAsText: true, sameThroughPage: true });
+  for (let i = 0; i < 80000; i++) if (i % 3) total += i % 97;
+  assert.deepEqual(facts, { types: ['started', 'progress', 'done'], total, sameAsText: true, sameThroughPage: true, megabytes: 3 });
 });

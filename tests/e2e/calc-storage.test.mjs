@@ -143,6 +143,48 @@ test('a corrupt entry leaves its field at the default and everything else starts
   assert.equal(stored.spellDamageCalculator, '{"delve":179,"acuity":250,"skillBonus":11,"mom":8,"resist":35}');
 });
 
+test('markup planted in a result snapshot never becomes part of the page; the lines are computed', async () => {
+  // Any element the page ever creates from the planted markup is seen here, even if
+  // the calculation replaces it a moment later.
+  const initScript = () => {
+    window.plantedNodes = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        for (const n of r.addedNodes) if (n.nodeType === 1 && (n.matches('[data-planted]') || n.querySelector('[data-planted]'))) window.plantedNodes.push(n.outerHTML);
+      }
+    }).observe(document, { childList: true, subtree: true });
+  };
+  const planted = (key) => JSON.stringify(`<img data-planted src="x:${key}" onerror="window.plantedRan=(window.plantedRan||0)+1"><b data-planted>${key}</b>`);
+  const { context } = await env.newContext();
+  await context.addInitScript(initScript);
+  const page = await context.newPage();
+  await page.goto(`${env.server.url}runtime-settings.js`);
+  await page.evaluate((e) => {
+    for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v);
+  }, Object.fromEntries(Object.keys(SNAPSHOT_KEYS).map((key) => [key, planted(key)])));
+  await page.goto(`${env.server.url}index.html#castspeed`);
+
+  assert.deepEqual(await page.evaluate(() => [window.plantedNodes, window.plantedRan ?? 0]), [[], 0]);
+  // What the lines show is each tool's own result for the page defaults, and it is
+  // what the keys hold again.
+  const lines = await page.evaluate((keys) => Object.fromEntries(
+    Object.values(keys).map((id) => [id, document.getElementById(id).textContent])), SNAPSHOT_KEYS);
+  assert.deepEqual(lines, {
+    castspeedSpellResult: '1.43  sec',
+    castspeedDelveResult: '71.50% of initial spell speed - caps at 40%',
+    weaponspeedCalcResult: '2.21 seconds. Caps at 1.5 seconds',
+    evadeCalcResult: '0.00% base chance. Actual evade gets lowered by factors like enemy weaponskill, amount of attackers, previous used style, ...',
+    offhandCalcResult: '30.60% chance',
+    normalShotResult: '3.60  sec - Normal shot',
+    critShotResult: '4.68  sec - Critical shot',
+    rapidFireResult: '1.80  sec - Rapid fire',
+  });
+  const stored = await page.evaluate(() => ({ ...localStorage }));
+  const markup = await resultLines(page);
+  for (const [key, id] of Object.entries(SNAPSHOT_KEYS)) assert.equal(stored[key], JSON.stringify(markup[id]), key);
+  assert.equal(stored.sres, '"<span class=\\"resultLeft\\">1.43</span>  sec"');
+});
+
 test('spell damage restores only finite numbers, pulled into range', async () => {
   const { page } = await openSeeded({
     spellDamageCalculator: '{"delve":-20,"acuity":500,"skillBonus":5,"mom":18,"resist":"60"}',

@@ -59,7 +59,7 @@ test('cast speed with no listed time shows 0.00 and no NaN share', async () => {
   for (const s of ['0', '']) {
     await fillNumber(page, 'spellSpeed', s);
     assert.equal(await text(page, 'castspeedSpellResult'), '0.00  sec');
-    assert.equal(await text(page, 'castspeedDelveResult'), '– of initial spell speed - caps at 40%');
+    assert.equal(await text(page, 'castspeedDelveResult'), '— of initial spell speed - caps at 40%');
   }
 });
 
@@ -71,6 +71,8 @@ test('spell damage worked results, sliders and their displays', async () => {
     [['179', '', 11, 8, 35], '172', ['11', '8%', '4', '35%']],
     [['179', '250', 11, 8, 75], '115', ['11', '8%', '4', '75%']],
     [['100', '60', 0, 0, 0], '130', ['0', '0%', '0', '0%']],
+    // A listed damage this large overflows: a dash, never "Infinity".
+    [['1.7e308', '350', 0, 0, 0], '\u2014', ['0', '0%', '0', '0%']],
   ];
   for (const [[delve, acuity, skill, mom, resist], damage, displays] of rows) {
     await fillNumber(page, 'spellDamageDelve', delve);

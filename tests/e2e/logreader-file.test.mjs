@@ -1,6 +1,7 @@
 // The log reader with the chat.log file itself: opened through the chooser or
-// dropped on the input panel, read in slices with the progress bar, Latin-1 logs,
-// Clear, and the damage-over-time chart.
+// dropped on the input panel, read in slices with the progress bar, Latin-1 and
+// UTF-16 logs, Clear, Cancel, a file that changes after it was chosen or while it
+// is read, and the damage-over-time chart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -9,7 +10,12 @@ import path from 'node:path';
 import { orrimSuite } from './harness.mjs';
 
 const env = orrimSuite();
-const open = async (opts) => (await env.page('index.html#logreader', opts)).page;
+// Most tests choose the file through the page's file input, as in a browser without
+// the File System Access API; the tests of that API give the page a real handle.
+const withoutFileSystemAccess = () => {
+  window.showOpenFilePicker = undefined;
+};
+const open = async (opts = {}) => (await env.page('index.html#logreader', { initScript: withoutFileSystemAccess, ...opts })).page;
 
 const pad = (n) => String(n).padStart(2, '0');
 const stamp = (s) => `[${pad(Math.floor(s / 3600) % 24)}:${pad(Math.floor(s / 60) % 60)}:${pad(s % 60)}]`;
@@ -47,6 +53,12 @@ const shown = (page) =>
   });
 
 const idle = (page) => page.waitForFunction(() => !document.getElementById('lrRunBtn').disabled);
+
+// What the panel says beside the results, or null when it says nothing.
+const notice = (page) => page.evaluate(() => {
+  const el = document.getElementById('lrNotice');
+  return el.hidden ? null : el.textContent;
+});
 
 async function readPasted(page, text) {
   await page.locator('#lrLogs').evaluate((el, t) => {
@@ -121,6 +133,8 @@ test('a file opened or dropped reads as its text pasted; Clear and typing put it
   assert.deepEqual(await readFile(page), pasted);
   await page.click('#lrClearBtn');
 
+  // In a browser a drop works, and the panel says so.
+  assert.equal(await page.isVisible('.lr-drop-hint'), true);
   await dropFile(page, '#lrLogs', 'evening chat.log', Buffer.from(text));
   assert.equal(await page.textContent('#lrFileInfo'), `evening chat.log — ${(Buffer.byteLength(text) / 1000).toFixed(1)} KB, ready`);
   assert.deepEqual(await readFile(page), pasted);
@@ -141,7 +155,7 @@ test('a file opened or dropped reads as its text pasted; Clear and typing put it
   assert.deepEqual(page.pageErrors, []);
 });
 
-test('Latin-1 and UTF-8 files read as the text they hold', async () => {
+test('Latin-1, UTF-8 and UTF-16 files read as the text they hold', async () => {
   const page = await open();
   const text = [
     '[20:00:00] Ragnhild Ståhl says, "Hé, à moi!"',
@@ -152,8 +166,15 @@ test('Latin-1 and UTF-8 files read as the text they hold', async () => {
   ].join('\r\n');
   const pasted = await readPasted(page, text);
   assert.match(pasted.summary, />375</);
-  for (const [name, encoding] of [['latin1.log', 'latin1'], ['utf8.log', 'utf8']]) {
-    await chooseFile(page, { name, mimeType: 'text/plain', buffer: Buffer.from(text, encoding) });
+  const utf16le = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
+  const files = [
+    ['latin1.log', Buffer.from(text, 'latin1')],
+    ['utf8.log', Buffer.from(text, 'utf8')],
+    ['utf16le.log', utf16le],
+    ['utf16be.log', Buffer.from(utf16le).swap16()],
+  ];
+  for (const [name, buffer] of files) {
+    await chooseFile(page, { name, mimeType: 'text/plain', buffer });
     assert.deepEqual(await readFile(page), pasted, name);
   }
   assert.deepEqual(page.pageErrors, []);
@@ -300,34 +321,217 @@ test('a 50 MB file: the bar advances and the page answers input while it is read
 
 test('the file is read in the worker, or on the page when no worker starts; a failed read keeps the results', async (t) => {
   const text = `${fightLog(3000)}\r\n`;
-
+  const appended = '[23:00:00] You miss!\n';
   const page = await open();
   const workers = [];
   page.on('worker', (w) => workers.push(new URL(w.url()).pathname));
+  const grown = await readPasted(page, text + appended);
   const pasted = await readPasted(page, text);
   await chooseFile(page, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
   assert.deepEqual(await readFile(page), pasted);
   assert.deepEqual(workers, ['/logreader-worker.js']);
 
   // The worker's script refused: the page reads the file itself, to the same results.
-  const { context, page: alone } = await env.page('index.html#logreader');
+  const { context, page: alone } = await env.page('index.html#logreader', { initScript: withoutFileSystemAccess });
   await context.route('**/logreader-worker.js', (route) => route.abort());
   await chooseFile(alone, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
   assert.deepEqual(await readFile(alone), pasted);
   assert.ok(alone.consoleMessages.some((m) => m.type === 'warning' && m.text.startsWith('The log is read on the page')));
 
-  // A file changed on disk after it was chosen cannot be read any more: the earlier
-  // results stay, the bar goes away and the buttons work again.
+  // A file the game wrote to after it was chosen in the page cannot be read any more:
+  // the panel says so and how to go on, the earlier results stay, the bar goes away
+  // and the buttons work again. So in the worker and on the page.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orrim-log-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'chat.log');
-  fs.writeFileSync(file, text);
-  await chooseFile(page, file);
-  fs.writeFileSync(file, `${text}[23:00:00] You miss!\n`);
-  await page.click('#lrRunBtn');
-  await idle(page);
-  assert.deepEqual(await shown(page), pasted);
-  assert.equal(await page.isHidden('.lr-progress'), true);
-  assert.ok(page.consoleMessages.some((m) => m.type === 'error' && m.text.startsWith('Could not read the log')));
+  for (const p of [page, alone]) {
+    fs.writeFileSync(file, text);
+    await chooseFile(p, file);
+    fs.appendFileSync(file, appended);
+    await p.click('#lrRunBtn');
+    await idle(p);
+    assert.deepEqual(await shown(p), pasted);
+    assert.deepEqual(await notice(p), 'chat.log changed after you chose it \u2014 choose it again.');
+    assert.equal(await p.isHidden('.lr-progress'), true);
+    assert.ok(p.consoleMessages.some((m) => m.type === 'error' && m.text.startsWith('Could not read the log')));
+    // Chosen again, it reads as it is now, and the notice goes.
+    await chooseFile(p, file);
+    assert.equal(await notice(p), null);
+    assert.deepEqual(await readFile(p), grown);
+  }
   assert.deepEqual([...page.pageErrors, ...alone.pageErrors], []);
+});
+
+test('a line longer than 65,536 characters is skipped, from a file as from pasted text, and the results say so', async () => {
+  const page = await open();
+  const text = [fightLog(300), `[21:30:00] You shoot the troll and hit for 5 damage! ${'x'.repeat(70000)}`, fightLog(30, 22 * 3600)].join('\n');
+  const pasted = await readPasted(page, text);
+  const note = () => page.evaluate(() => document.querySelector('#lrResults .lr-skipped-note')?.textContent ?? null);
+  assert.equal(await note(), '1 line longer than 65,536 characters was skipped.');
+  await chooseFile(page, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
+  assert.deepEqual(await readFile(page), pasted);
+  assert.equal(await note(), '1 line longer than 65,536 characters was skipped.');
+  // Without such a line, no note.
+  await readPasted(page, fightLog(300));
+  assert.equal(await note(), null);
+  assert.deepEqual(page.pageErrors, []);
+});
+
+// A real file in the page's origin-private file system, and the page's file picker
+// answering with its handle: the operating system's dialog cannot be driven here,
+// the handle and the file behind it are the browser's own.
+async function useOpfsFile(page, blocks) {
+  await page.evaluate(async (blocks) => {
+    const root = await navigator.storage.getDirectory();
+    window.opfsLog = await root.getFileHandle('chat.log', { create: true });
+    const out = await opfsLog.createWritable();
+    for (const [text, times] of blocks) for (let i = 0; i < times; i++) await out.write(text);
+    await out.close();
+    window.showOpenFilePicker = async () => [opfsLog];
+  }, blocks);
+  await page.click('#lrOpenBtn');
+  await page.waitForFunction(() => !document.getElementById('lrFileInfo').hidden);
+}
+
+// Once the bar shows `percent`, the game (here the page) writes to the file: it
+// appends `text`, or with `keep` false leaves only `text` in it. Resolves, once the
+// file is written, to whether the read was still running then.
+const writeDuringRead = (page, percent, text, keep) =>
+  page.evaluate(
+    ({ percent, text, keep }) =>
+      new Promise((resolve, reject) => {
+        const label = document.getElementById('lrProgressLabel');
+        window.barLabels = [];
+        const watch = new MutationObserver(async () => {
+          barLabels.push(label.textContent);
+          if (parseInt(label.textContent, 10) < percent || watch.done) return;
+          watch.done = true;
+          try {
+            const out = await opfsLog.createWritable({ keepExistingData: keep });
+            if (keep) await out.seek((await opfsLog.getFile()).size);
+            await out.write(text);
+            await out.close();
+            resolve(document.getElementById('lrRunBtn').disabled);
+          } catch (err) {
+            reject(err);
+          }
+        });
+        watch.observe(label, { childList: true });
+        document.getElementById('lrRunBtn').click();
+      }),
+    { percent, text, keep },
+  );
+
+test('with file system access the chosen file is read as it is at each read, also while the game writes to it', async () => {
+  const page = (await env.page('index.html#logreader')).page;
+  const block = `${fightLog(21000)}\n`;
+  const appended = '[23:00:00] You miss!\n';
+  const once = await readPasted(page, block);
+  const grown = await readPasted(page, block + appended);
+
+  await useOpfsFile(page, [[block, 1]]);
+  assert.equal(await page.textContent('#lrFileInfo'), `chat.log — ${(Buffer.byteLength(block) / 1e6).toFixed(1)} MB, ready`);
+  assert.deepEqual(await readFile(page), once);
+  // Written to after it was chosen: the next read reads what is there now.
+  await page.evaluate(async (text) => {
+    const out = await opfsLog.createWritable({ keepExistingData: true });
+    await out.seek((await opfsLog.getFile()).size);
+    await out.write(text);
+    await out.close();
+  }, appended);
+  assert.deepEqual(await readFile(page), grown);
+
+  // Appended to while it is read: the read goes on to the end the file had when it
+  // began, as the text of that moment.
+  await useOpfsFile(page, [[block, 40]]);
+  assert.equal(await writeDuringRead(page, 5, appended, true), true, 'appended while the read ran');
+  await idle(page);
+  assert.equal(await notice(page), null);
+  const same = await page.evaluate(async (block) => {
+    const text = block.repeat(40);
+    const el = document.getElementById('lrResults');
+    const probe = document.createElement('div');
+    renderLogResultsMixed(probe, parseCombatLogMixed(text), computeElapsedMinutesFromLog(text));
+    const now = await (await opfsLog.getFile()).text();
+    return [
+      probe.querySelector('.lr-summary-list').outerHTML === el.querySelector('.lr-summary-list').outerHTML,
+      probe.querySelector('.lr-breakdown').outerHTML === el.querySelector('.lr-breakdown').outerHTML,
+      now === text + '[23:00:00] You miss!\n',
+    ];
+  }, block);
+  assert.deepEqual(same, [true, true, true]);
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('a file cut short while it is read: the panel says so, the bar never reaches 100 % and the results from before stay', async () => {
+  const page = (await env.page('index.html#logreader')).page;
+  const block = `${fightLog(21000)}\n`;
+  const short = fightLog(90);
+  const before = await readPasted(page, short);
+
+  await useOpfsFile(page, [[block, 40]]);
+  assert.equal(await writeDuringRead(page, 5, short, false), true, 'cut while the read ran');
+  await idle(page);
+  assert.deepEqual(await shown(page), before);
+  // The file now ends after the short log: that far it goes, of the size it had.
+  const kb = (Buffer.byteLength(short) / 1e3).toFixed(1);
+  const mb = ((Buffer.byteLength(block) * 40) / 1e6).toFixed(1);
+  assert.equal(await notice(page), `chat.log was cut short while it was read (it ended after ${kb} KB of ${mb} MB) — press Read Log to read it again.`);
+  const labels = await page.evaluate(() => barLabels);
+  assert.ok(!labels.includes('100%'), labels.join(' '));
+  assert.equal(await page.isHidden('.lr-progress'), true);
+
+  // Read again, it is the file as it is now.
+  assert.deepEqual(await readFile(page), before);
+  assert.equal(await notice(page), null);
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('Cancel beside the bar stops a read at once; the results from before stay', async () => {
+  const page = (await env.page('index.html#logreader')).page;
+  const block = `${fightLog(21000)}\n`;
+  const before = await readPasted(page, fightLog(90));
+  const workers = [];
+  page.on('worker', (w) => workers.push(w));
+
+  // Cancelled when the bar shows 3 %: the page hears of no progress after that.
+  const cancelAt = (percent) =>
+    page.evaluate(
+      (percent) =>
+        new Promise((resolve) => {
+          const label = document.getElementById('lrProgressLabel');
+          window.barLabels = [];
+          const watch = new MutationObserver(() => {
+            barLabels.push(label.textContent);
+            if (parseInt(label.textContent, 10) >= percent && !watch.done) {
+              watch.done = true;
+              document.getElementById('lrCancelBtn').click();
+              resolve(label.textContent);
+            }
+          });
+          watch.observe(label, { childList: true });
+          document.getElementById('lrRunBtn').click();
+        }),
+      percent,
+    );
+  const afterCancel = async (labelAtCancel, what) => {
+    await idle(page);
+    assert.equal(await notice(page), 'Reading stopped.', what);
+    assert.deepEqual(await shown(page), before, what);
+    assert.equal(await page.isHidden('.lr-progress'), true, what);
+    assert.equal(await page.evaluate(() => barLabels.at(-1)), labelAtCancel, what);
+  };
+
+  // A chosen file, read in the worker: the worker is stopped.
+  await useOpfsFile(page, [[block, 40]]);
+  const closed = new Promise((resolve) => page.once('worker', (w) => w.once('close', resolve)));
+  await afterCancel(await cancelAt(3), 'file');
+  await closed;
+
+  // Pasted text, read on the page.
+  await page.click('#lrClearBtn');
+  await readPasted(page, fightLog(90));
+  await page.locator('#lrLogs').evaluate((el, t) => (el.value = t), block.repeat(12));
+  await afterCancel(await cancelAt(3), 'pasted text');
+  assert.deepEqual(page.pageErrors, []);
 });

@@ -466,7 +466,7 @@ test('hostile logs give a result or a message, never NaN', async () => {
   const cases = {
     garbage: () => Array.from({ length: 100000 }, (_, i) => String.fromCharCode((i * 7919) % 256)).join(''),
     hugeLine: () => `[10:00:00] You shoot ${'x'.repeat(10 * 1024 * 1024)} for 5 damage!`,
-    digits: () => Array.from({ length: 30 }, () => `[10:00:00] You shoot and hit for ${'9'.repeat(100000)} damage!`).join('\n'),
+    digits: () => Array.from({ length: 30 }, () => `[10:00:00] You shoot and hit for ${'9'.repeat(60000)} damage!`).join('\n'),
     nul: () => '[10:00:00] You shoot and hit for 10 damage!\0\n\0\0\0',
     surrogates: () => '[10:00:00] You miss \ud800!\n[10:00:01] You hit \udc00\udfff for 4 damage!',
   };
@@ -478,11 +478,13 @@ test('hostile logs give a result or a message, never NaN', async () => {
     await readLog(page);
     const r = await readResults(page);
     assert.doesNotMatch(JSON.stringify(r), /NaN|Infinity|undefined/, name);
-    outcomes[name] = r.message || r.rows['Total Damage (Player)'][0];
+    const skipped = await page.evaluate(() => document.querySelector('#lrResults .lr-skipped-note')?.textContent ?? null);
+    outcomes[name] = skipped ? [r.message, skipped] : r.message || r.rows['Total Damage (Player)'][0];
   }
   assert.deepEqual(outcomes, {
     garbage: 'Log format not recognized (yet).',
-    hugeLine: '5',
+    // A line that long is no chat line: skipped, and the results say so.
+    hugeLine: ['Log format not recognized (yet).', '1 line longer than 65,536 characters was skipped.'],
     digits: '0',
     nul: '10',
     surrogates: '4',

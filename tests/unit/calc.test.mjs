@@ -50,9 +50,30 @@ test('cast speed with no listed time shows no share instead of NaN', () => {
   for (const s of [0, -0]) {
     const { time, share } = calc.computeCastspeed(s, 230, 0);
     assert.equal(time, '0.00');
-    assert.equal(share, calc.CASTSPEED_NO_SHARE);
-    assert.doesNotMatch(share, /NaN|Infinity/);
+    assert.equal(share, '\u2014');
   }
+});
+
+test('a result that is not a finite number shows as a dash, the rest of its line unchanged', () => {
+  const big = 1.7e308; // near the largest double: one more term overflows
+  const lines = [
+    // Both weapons' times overflow when they are added up.
+    ['weapon speed', calc.weaponspeedLine(-big, -big, 50, 0, 0, 0),
+      '<span class="resultLeft">\u2014</span> seconds. <span>Caps at 1.5 seconds</span>'],
+    ['evade', calc.evadeLine(big, big, 7, 0),
+      '<span class="resultLeft">\u2014</span> base chance. Actual evade gets lowered by factors like enemy weaponskill, amount of attackers, previous used style, ...'],
+    ['off-hand', calc.offhandLine(big, big), '<span class="resultLeft">\u2014</span> chance'],
+    ['cast speed', calc.castspeedLines(big, -big, 0).spell, '<span class="resultLeft">\u2014</span>  sec'],
+    ['cast speed share', calc.castspeedLines(big, -big, 0).delve,
+      '<span class="resultLeft">\u2014</span> of initial spell speed - caps at 40%'],
+  ];
+  for (const [name, line, want] of lines) assert.equal(line, want, name);
+  // A normal time still finite, its critical time (99 times it at level 0) not.
+  const bow = calc.computeBowspeed(big, 0, 60, 0);
+  assert.match(bow.normal, /^1\d{308}\.00$/);
+  assert.equal(bow.crit, '\u2014');
+  assert.deepEqual(calc.computeBowspeed(big, 0, -big, 0), { normal: '\u2014', crit: '\u2014', rapid: '\u2014' });
+  assert.deepEqual([calc.spellDamageText(calc.computeSpellDamage(big, 350, 11, 18, -25).damage), calc.spellDamageText(298)], ['\u2014', '298']);
 });
 
 test('weapon speed worked results and the 1.5-second note', () => {
@@ -81,12 +102,12 @@ test('weapon speed worked results and the 1.5-second note', () => {
 
 test('evade worked results', () => {
   const rows = [
-    [[230, 150, 0, 0], '0.00'],
-    [[230, 150, 7, 0], '44.80'],
-    [[300, 250, 7, 18], '68.75'],
-    [[230, 150, 0, 18], '18.00'],
-    [[230, 150, 1, 0], '6.40'],
-    [[230, 150, 30, 0], '192.00'], // neither the level nor the chance is capped
+    [[230, 150, 0, 0], '0.00%'],
+    [[230, 150, 7, 0], '44.80%'],
+    [[300, 250, 7, 18], '68.75%'],
+    [[230, 150, 0, 18], '18.00%'],
+    [[230, 150, 1, 0], '6.40%'],
+    [[230, 150, 30, 0], '192.00%'], // neither the level nor the chance is capped
   ];
   for (const [args, want] of rows) assert.equal(calc.computeEvade(...args), want, args.join(', '));
   assert.equal(calc.evadeLine(230, 150, 7, 0),
@@ -95,8 +116,8 @@ test('evade worked results', () => {
 
 test('off-hand worked results', () => {
   const rows = [
-    [[20, 0], '30.60'], [[0, 0], '17.00'], [[50, 10], '61.00'], [[75, 18], '86.00'],
-    [[21, 0], '31.28'], [[-25, 0], '0.00'], [[-30, 0], '-3.40'],
+    [[20, 0], '30.60%'], [[0, 0], '17.00%'], [[50, 10], '61.00%'], [[75, 18], '86.00%'],
+    [[21, 0], '31.28%'], [[-25, 0], '0.00%'], [[-30, 0], '-3.40%'],
   ];
   for (const [args, want] of rows) assert.equal(calc.computeOffhand(...args), want, args.join(', '));
   assert.equal(calc.offhandLine(20, 0), '<span class="resultLeft">30.60%</span> chance');
@@ -145,7 +166,7 @@ test('spell damage worked results and the values it stores', () => {
     [[179, 350, 11, 18, -25], 766],
     [[179, 0, 11, 8, 35], 172], // an empty acuity field reads 0 and is used as 60
     [[100, 60, 0, 0, 0], 130],
-    [[179, 400, 11, 8, 35], calc.computeSpellDamage(179, 350, 11, 8, 35).damage],
+    [[179, 400, 11, 8, 35], 365], // used as 350: 179 × 2.75 × 1.055 × 1.08 × 0.65 = 364.6
     [[-50, 250, 11, 8, 35], 0],
   ];
   for (const [args, want] of rows) assert.equal(calc.computeSpellDamage(...args).damage, want, args.join(', '));

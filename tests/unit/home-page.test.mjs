@@ -33,7 +33,7 @@ test('figures are read from numbers and from text with or without a percent sign
   assert.ok(Object.is(parseRealmPopulationValue('-0'), 0), 'never a negative zero');
 });
 
-test('the ring shows shares of the three figures; the legend shows them as received', () => {
+test('the ring shows shares of the three figures; the legend shows them as received, up to 100 %', () => {
   const v = populationView({ Albion: 10, Hibernia: '10%', Midgard: 20, accessState: 'oNlInE' });
   assert.deepEqual([v.albion, v.hibernia, v.midgard], ['10%', '10%', '20%']);
   assert.equal(v.background, 'conic-gradient(from 0deg, #dc2626 0% 25%, #16a34a 25% 50%, #2563eb 50% 100%)');
@@ -47,6 +47,12 @@ test('the ring shows shares of the three figures; the legend shows them as recei
     assert.deepEqual([empty.albion, empty.hibernia, empty.midgard], ['0%', '0%', '0%']);
   }
   assert.equal(populationView({ accessState: 'offline' }).online, false);
+
+  // Figures past 100 % are drawn as 100 %, in the legend, the label and the ring.
+  const over = populationView({ Albion: 150, Hibernia: '1e300%', Midgard: 50 });
+  assert.deepEqual([over.albion, over.hibernia, over.midgard], ['100%', '100%', '50%']);
+  assert.equal(over.background, 'conic-gradient(from 0deg, #dc2626 0% 40%, #16a34a 40% 80%, #2563eb 80% 100%)');
+  assert.equal(over.label, 'Realm population share: Albion 100%, Hibernia 100%, Midgard 50%');
   assert.equal(populationView({ accessState: ['online'] }).online, false);
 });
 

@@ -3,8 +3,10 @@
 // the slices cut.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import * as lr from '../../web/src/logreader/index.js';
 import { bucketSecondsFor, DamageTimeline } from '../../web/src/logreader/timeline.js';
+import { clockText, bucketText } from '../../web/src/logreader/chart.js';
 
 const pad = (n) => String(n).padStart(2, '0');
 const stamp = (s) => `[${pad(Math.floor(s / 3600) % 24)}:${pad(Math.floor(s / 60) % 60)}:${pad(s % 60)}]`;
@@ -130,11 +132,13 @@ test('damage over time: every amount in the bucket of its timestamp, midnight as
     assert.deepEqual(sums(series), [result.bow.total, result.melee.total, result.proc.total]);
   }
 
-  // A long log: buckets sized from its span; the sums still equal the totals.
+  // A long log: 40,000 lines, a new second every seventh line, span 5,714 s. At most
+  // 120 buckets: 30 s ones would need 191, so they are a minute long, 96 of them.
   const text = mixedLog(40000);
   const read = await lr.readCombatLogText(text);
-  assert.equal(read.series.bucketSeconds, bucketSecondsFor(Math.round(read.elapsedMinutes * 60) + 1));
-  assert.ok(read.series.x.length <= 120);
+  assert.equal(read.elapsedMinutes * 60, 5714);
+  assert.equal(read.series.bucketSeconds, 60);
+  assert.equal(read.series.x.length, 96);
   assert.deepEqual(sums(read.series), [read.result.bow.total, read.result.melee.total, read.result.proc.total]);
 });
 
@@ -151,10 +155,168 @@ test('bucket sizes follow the span; unchecked timestamps keep their damage', () 
   assert.deepEqual([series.bow[0], series.x.length], [17, 1]);
 });
 
-test('a line longer than many slices is read whole', async () => {
-  const line = `[10:00:00] You shoot ${'x'.repeat(2 << 20)} for 5 damage!`;
-  const read = await lr.readCombatLogFile(asFile(`${line}\n[10:00:02] You miss`), null, { sliceBytes: 4096 });
-  assert.deepEqual([read.result.bow.hits, read.result.totalDamage, read.result.playerMisses, read.elapsedMinutes], [1, 5, 1, 2 / 60]);
+test("the chart's clock and bucket texts", () => {
+  const clocks = [
+    [0, true, '00:00:00'],
+    [45296, true, '12:34:56'],
+    [45296, false, '12:34'],
+    [86399, true, '23:59:59'],
+    [86410, true, '00:00:10'], // past midnight: the next day's clock
+    [-10, true, '23:59:50'], // before midnight
+    [2 * 86400 + 61, false, '00:01'],
+  ];
+  for (const [seconds, withSeconds, want] of clocks) assert.equal(clockText(seconds, withSeconds), want, `${seconds} s`);
+  assert.deepEqual([1, 30, 60, 900, 3600, 7200].map(bucketText), ['1 s', '30 s', '1 min', '15 min', '1 h', '2 h']);
+});
+
+// A line of exactly `length` characters that starts with `text`.
+const lineOf = (text, length) => text + 'x'.repeat(length - text.length);
+
+test('lines longer than the cap are skipped whole and counted, from a file as from the text', async () => {
+  const cap = 64 * 1024;
+  const text = [
+    '[09:59:00] start',
+    lineOf('[10:00:00] You shoot the orc and hit for 5 damage! ', cap), // at the cap: read
+    lineOf('[10:00:30] You miss ', cap + 1), // one over: skipped, no miss
+    `${lineOf('[10:01:00] You attack the orc and hit for 7 damage! ', 2 << 20)}\r`, // 2 MiB with CR LF
+    '[10:00:45] You shoot the orc and hit for 3 damage!',
+    '[10:00:46] You critical hit for an additional 4 damage!',
+    // The last line, over the cap and without a line break: its stamp does not count.
+    lineOf('[11:00:00] You miss', cap + 5),
+  ].join('\n');
+  // 09:59:00 to 10:00:46: 106 s.
+  const want = { hits: 2, total: 12, crits: 1, misses: 0, melee: 0, skipped: 3, minutes: 106 / 60 };
+  const figures = (r, minutes, skipped) => ({
+    hits: r.bow.hits, total: r.totalDamage, crits: r.critCount, misses: r.playerMisses, melee: r.melee.events, skipped, minutes,
+  });
+
+  const pasted = await lr.readCombatLogText(text);
+  assert.deepEqual(figures(pasted.result, pasted.elapsedMinutes, pasted.skippedLines), want);
+  assert.deepEqual(lr.parseCombatLogMixed(text), pasted.result);
+  assert.equal(lr.computeElapsedMinutesFromLog(text), 106 / 60);
+  for (const sliceBytes of [4093, 1 << 20, Infinity]) {
+    const read = await lr.readCombatLogFile(asFile(text), null, { sliceBytes });
+    assert.deepEqual(figures(read.result, read.elapsedMinutes, read.skippedLines), want, `slices of ${sliceBytes}`);
+    assert.deepEqual(read.series, pasted.series, `slices of ${sliceBytes}`);
+  }
+  assert.equal(lr.skippedLinesText(want.skipped), '3 lines longer than 65,536 characters were skipped.');
+  assert.equal(lr.skippedLinesText(1), '1 line longer than 65,536 characters was skipped.');
+
+  // A skipped line of two-byte characters, cut anywhere by the slices, last in the
+  // file: the file stays UTF-8 (read as Windows-1252, the shot's no-break space
+  // would be "\u00C2\u00A0", no white space, and the shot would not count).
+  const accented = `[10:00:00]\u00A0You shoot the orc and hit for 5 damage!\n${'\u00E9'.repeat(70000)}`;
+  for (const sliceBytes of [4095, 4096, 1 << 20]) {
+    const read = await lr.readCombatLogFile(asFile(accented), null, { sliceBytes });
+    assert.deepEqual([read.result.bow.hits, read.skippedLines], [1, 1], `slices of ${sliceBytes}`);
+  }
+
+  // A file that is one endless line: nothing but that line, skipped, and not blank.
+  const endless = await lr.readCombatLogFile(asFile(lineOf('[10:00:00] You shoot and hit for 5 damage! ', 3 << 20)), null, { sliceBytes: 65536 });
+  assert.deepEqual([endless.result, endless.skippedLines, endless.blank, endless.elapsedMinutes], [lr.createScoutLogResult(), 1, false, 0]);
+});
+
+test('UTF-16 files with a byte order mark read as the text they hold', async () => {
+  const text = [
+    '[20:00:00] Ragnhild Ståhl says, "Hé, à moi! ☃ 𝔊"',
+    '[20:00:04] You shoot Zoë Ærøskøbing and hit for 240 (-12) damage!',
+    '[20:00:04] You critical hit for an additional 60 damage!',
+    '[20:00:09] You attack Zoë and hit for 75 damage!',
+    '[20:00:12] You miss Zoë',
+  ].join('\r\n');
+  const le = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
+  const be = Buffer.from(le).swap16(); // FE FF, then each code unit high byte first
+  assert.deepEqual([...be.subarray(0, 2)], [0xfe, 0xff]);
+  const expected = lr.parseCombatLogMixed(text);
+  assert.equal(expected.totalDamage, 375);
+  for (const [name, bytes] of [['LE', le], ['BE', be]]) {
+    // Odd slices cut code units and the surrogate pair apart.
+    for (const sliceBytes of [1, 3, 1 << 20]) {
+      const read = await lr.readCombatLogFile(asFile(bytes), null, { sliceBytes });
+      assert.deepEqual(read.result, expected, `${name}, slices of ${sliceBytes}`);
+      assert.equal(read.elapsedMinutes, 12 / 60, `${name}, slices of ${sliceBytes}`);
+    }
+  }
+});
+
+// A source as the reader takes them: `size` announced, the bytes of `data` given.
+const sourceOf = (data, size) => ({
+  name: 'chat.log',
+  async open() {
+    return {
+      size,
+      async *chunks() {
+        for (let at = 0; at < data.length; at += 1000) yield data.subarray(at, at + 1000);
+      },
+    };
+  },
+});
+
+test('a file that ends before the size it had when the read began is an error, not results', async () => {
+  const data = Buffer.from(mixedLog(3000));
+  const reports = [];
+  await assert.rejects(lr.readCombatLogSource(sourceOf(data.subarray(0, 50000), data.length), (p) => reports.push(p)), {
+    name: 'LogReadError', code: 'cut-short', read: 50000, size: data.length,
+  });
+  assert.ok(reports.length > 0 && reports.every((p) => p < 1), 'the bar never reached its end');
+  const whole = await lr.readCombatLogSource(sourceOf(data, data.length));
+  assert.deepEqual(whole.result, lr.parseCombatLogMixed(data.toString()));
+});
+
+test('the host route: current bytes streamed, a body cut short, a token no longer valid', async (t) => {
+  const log = Buffer.from(mixedLog(4000));
+  const server = http.createServer((req, res) => {
+    if (req.url === '/__host/log-file/whole') {
+      res.writeHead(200, { 'Content-Length': log.length });
+      res.end(log);
+    } else if (req.url === '/__host/log-file/cut') {
+      // The file lost its end while it was sent: fewer bytes than announced.
+      res.writeHead(200, { 'Content-Length': log.length });
+      res.write(log.subarray(0, 70000), () => res.destroy());
+    } else {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const at = (token) => `http://127.0.0.1:${server.address().port}/__host/log-file/${token}`;
+
+  const read = await lr.readCombatLogSource(lr.urlSource(at('whole'), 'chat.log'));
+  assert.deepEqual(read.result, lr.parseCombatLogMixed(log.toString()));
+  assert.equal(read.elapsedMinutes, lr.computeElapsedMinutesFromLog(log.toString()));
+  await assert.rejects(lr.readCombatLogSource(lr.urlSource(at('cut'), 'chat.log')), { code: 'cut-short', size: log.length });
+  await assert.rejects(lr.readCombatLogSource(lr.urlSource(at('old'), 'chat.log')), { code: 'gone' });
+});
+
+test('what the panel says of a read that did not finish', () => {
+  const cut = new lr.LogReadError('cut-short', 'x', { read: 4500, size: 41_800_000 });
+  const cases = [
+    [new DOMException('stopped', 'AbortError'), 'chat.log', true, 'Reading stopped.'],
+    [new lr.LogReadError('changed', 'x'), 'chat.log', false, 'chat.log changed after you chose it \u2014 choose it again.'],
+    [new lr.LogReadError('gone', 'x'), 'evening.log', true, 'evening.log can no longer be read \u2014 choose it again.'],
+    [cut, 'chat.log', true, 'chat.log was cut short while it was read (it ended after 4.5 KB of 41.8 MB) \u2014 press Read Log to read it again.'],
+    [cut, 'chat.log', false, 'chat.log was cut short while it was read (it ended after 4.5 KB of 41.8 MB) \u2014 choose it again.'],
+    [new TypeError('network error'), 'chat.log', false, 'chat.log could not be read \u2014 choose it again.'],
+    [new Error('no'), undefined, false, 'The log could not be read.'],
+  ];
+  for (const [err, name, fresh, want] of cases) assert.equal(lr.readFailureText(err, name, fresh), want, want);
+});
+
+test('an aborted read stops at its next turn with the abort', async () => {
+  const text = mixedLog(20000);
+  for (const read of [
+    (signal, onProgress) => lr.readCombatLogText(text, onProgress, { signal }),
+    (signal, onProgress) => lr.readCombatLogFile(asFile(text), onProgress, { signal, sliceBytes: 4096 }),
+  ]) {
+    const controller = new AbortController();
+    const reports = [];
+    const running = read(controller.signal, (p) => {
+      reports.push(p);
+      if (reports.length === 2) controller.abort();
+    });
+    await assert.rejects(running, { name: 'AbortError' });
+    assert.equal(reports.length, 2, 'no report after the abort');
+  }
 });
 
 test('lines fed in pieces: the same lines as the whole text, none held back beyond the last', async () => {

@@ -80,6 +80,7 @@ const LINE_CASES = [
   ['miss wins over a shot on the same line', [`${T} You shoot and you miss!`], { playerMisses: 1 }],
   ['miss wins over a hit on the same line', [`${T} You hit for 50 damage! You miss`], { playerMisses: 1 }],
   ['damage-add proc', [da(30)], { totalDamage: 30, proc: { total: 30, da: 30 } }],
+  ['damage-add amount after two spaces and a tab', [`${T} You hit the goblin for  30\textra  damage!`], { totalDamage: 30, proc: { total: 30, da: 30 } }],
   ['damage-add marker without an amount counts nothing', [`${T} You hit the goblin for extra damage!`], {}],
   ['direct proc with modifier', [dd(94)], { totalDamage: 94, proc: { total: 94, dd: 94 } }],
   ['direct proc without modifier', [`${T} You hit the goblin for 94 damage!`], { totalDamage: 94, proc: { total: 94, dd: 94 } }],
@@ -113,7 +114,7 @@ const LINE_CASES = [
   ],
   [
     'an amount too long to be damage is no amount; eight digits still are',
-    [shot('9'.repeat(100000)), crit(5), shot(99999999), `${T} You hit the goblin for ${'7'.repeat(20)} extra damage!`],
+    [shot('9'.repeat(1000)), crit(5), shot(99999999), `${T} You hit the goblin for ${'7'.repeat(20)} extra damage!`],
     { totalDamage: 99999999, bow: { events: 2, hits: 1, total: 99999999 } },
   ],
   [
@@ -201,8 +202,10 @@ test('elapsed minutes between the first and last line timestamps', () => {
   const long = [
     ['last stamp far from the end', `[10:00:00] a\n${'x'.repeat(70000)}\n[10:05:00] b\n${'y'.repeat(200000)}`, 5],
     ['stamp across the block edge', `[10:00:00] a\n${'x'.repeat(9000)}\n[10:07:00] z\n${'q'.repeat(65530)}`, 7],
-    ['block starts inside a line', `[10:00:00] a\n[10:02:00] b ${'x'.repeat(9000)}[10:09:00] fake${'q'.repeat(65521)}`, 2],
-    ['line separator before the last stamp', `[10:00:00] a\n${'x'.repeat(100000)}\u2028[10:03:00] c${'q'.repeat(65530)}`, 3],
+    // The second block from the end starts 768 characters before it, here on a
+    // bracket in the middle of a line.
+    ['block starts inside a line', `[10:00:00] a\n[10:02:00] b ${'x'.repeat(900)}[10:09:00] fake${'q'.repeat(753)}`, 2],
+    ['line separator at a block edge before the last stamp', `[10:00:00] a\n${'x'.repeat(1000)}\u2028[10:03:00] c${'q'.repeat(756)}`, 3],
   ];
   for (const [name, text, want] of long) assert.equal(lr.computeElapsedMinutesFromLog(text), want, name);
 });
@@ -302,6 +305,7 @@ test('hostile input gives a sound record', async () => {
   const cases = [
     ['binary garbage', garbage],
     ['10 MB single line', hugeLine],
+    ['10 MB line between short ones', `${shot(10)}\n${hugeLine}\n${crit(5)}`],
     ['100,000 digits in the damage position', Array.from({ length: 20 }, () => shot('8'.repeat(100000))).join('\n')],
     ['NUL bytes', `${shot(10)}\0\n\0${crit(5)}\0\n${miss}\0`],
     ['lone surrogates', `${shot(10)}\ud800\n\udc00${crit(5)}\n${'\udfff'.repeat(100)}`],
@@ -313,8 +317,10 @@ test('hostile input gives a sound record', async () => {
     assert.deepEqual(r, lr.parseCombatLogMixed(text), name);
     assert.ok(Number.isFinite(lr.computeElapsedMinutesFromLog(text)), name);
   }
-  assert.equal(lr.parseCombatLogMixed(hugeLine).bow.total, 5);
-  assert.equal(lr.parseCombatLogMixed(cases[5][1]).totalDamage, 50000 * 2 * 99999999);
+  // Lines that long are skipped whole: the shot's critical line is not the one after it.
+  assert.equal(lr.parseCombatLogMixed(hugeLine).bow.events, 0);
+  assert.equal(lr.parseCombatLogMixed(cases[2][1]).totalDamage, 10);
+  assert.equal(lr.parseCombatLogMixed(cases.at(-1)[1]).totalDamage, 50000 * 2 * 99999999);
 });
 
 test('number texts of the results page: durations and shares', () => {

@@ -43,11 +43,15 @@ export function parseRealmPopulationValue(value) {
 // Shortest decimal form: 12 → "12%", 33.5 → "33.5%".
 export const formatFigure = (n) => String(n) + '%';
 
+// A realm's share cannot pass 100 %; a figure above it (or a huge one whose sum
+// with the others would overflow the ring's arithmetic) is drawn as 100 %.
+const drawnFigure = (value) => Math.min(100, parseRealmPopulationValue(value));
+
 export function populationView(data) {
   const obj = data && typeof data === 'object' ? data : {};
-  const a = parseRealmPopulationValue(obj.Albion);
-  const h = parseRealmPopulationValue(obj.Hibernia);
-  const m = parseRealmPopulationValue(obj.Midgard);
+  const a = drawnFigure(obj.Albion);
+  const h = drawnFigure(obj.Hibernia);
+  const m = drawnFigure(obj.Midgard);
   const total = a + h + m;
   let background = EMPTY_RING;
   if (total > 0) {

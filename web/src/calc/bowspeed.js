@@ -1,6 +1,6 @@
 // Bow speed: normal, critical and rapid-fire shot times.
 import {
-  formatFixed, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
+  formatFixed, formatResult, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
   suppressDefault, resultValue, clampQuicknessInput,
 } from './common.js';
 
@@ -35,13 +35,13 @@ export function critFactor(level) {
 
 // s: bow speed, p: bow points, q: Quickness, a: Mastery of Archery percent.
 export function computeBowspeed(s, p, q, a) {
-  const normal = formatFixed(s * (1 - (q - 60) / 500) * (1 - a / 100), 2);
+  const normal = formatResult(s * (1 - (q - 60) / 500) * (1 - a / 100), 2);
   // Critical and rapid fire start from the normal time as shown.
   const n = Number(normal);
   return {
     normal,
-    crit: formatFixed(n * critFactor(critLevel(p)), 2),
-    rapid: formatFixed(n / 2, 2),
+    crit: formatResult(n * critFactor(critLevel(p)), 2),
+    rapid: formatResult(n / 2, 2),
   };
 }
 
@@ -83,7 +83,7 @@ export function calculateBowspeed(ev) {
 }
 
 export function getBowspeedLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initBowspeed() {

@@ -1,7 +1,7 @@
 // Cast speed: the listed cast time shortened by Dexterity and Mastery of the Art.
 import {
-  formatFixed, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
-  suppressDefault, resultValue,
+  formatResult, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
+  suppressDefault, resultValue, NO_RESULT,
 } from './common.js';
 
 const FIELDS = [
@@ -15,16 +15,15 @@ const SNAPSHOTS = [
 ];
 
 // Shown in place of the share when the listed time is 0: there is nothing to take a
-// share of.
-export const CASTSPEED_NO_SHARE = '–';
+// share of, and the quotient is no number.
+export const CASTSPEED_NO_SHARE = NO_RESULT;
 
 // s: listed cast time, d: Dexterity, m: Mastery of the Art in percent.
 export function computeCastspeed(s, d, m) {
   const t = s * (1 - (d - 60) / 600) * (1 - m * 0.01);
-  const time = formatFixed(t, 2);
+  const time = formatResult(t, 2);
   // The share is taken of the time as shown, not of the unrounded one.
-  const p = (Number(time) / s) * 100;
-  const share = Number.isFinite(p) ? `${formatFixed(p, 2)}%` : CASTSPEED_NO_SHARE;
+  const share = formatResult((Number(time) / s) * 100, 2, '%');
   return { time, share };
 }
 
@@ -49,7 +48,7 @@ export function calculateCastspeed(ev) {
 }
 
 export function getCastspeedLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initCastspeed() {

@@ -14,6 +14,16 @@ export function formatFixed(x, k) {
   return x.toFixed(k);
 }
 
+// What a result line shows for a figure that is not a finite number: a typed value
+// such as -1e308 can overflow a formula, and "-Infinity" or "NaN" is no answer.
+export const NO_RESULT = '\u2014';
+
+// A result figure with k decimals and its unit, or NO_RESULT alone when it is not a
+// finite number (the unit would only dangle after the dash).
+export function formatResult(x, k, unit = '') {
+  return Number.isFinite(x) ? formatFixed(x, k) + unit : NO_RESULT;
+}
+
 // Nearest whole number, a half going upwards (2.5 -> 3, -2.5 -> -2). Math.round does
 // exactly that without the x + 0.5 error on 0.49999999999999994.
 export function roundHalfUp(x) {
@@ -33,16 +43,16 @@ export function byId(id) {
   return document.getElementById(id);
 }
 
-// Puts stored field texts and result snapshots back. Each entry is used only if it
-// exists and parses; anything unreadable leaves the page as it is.
-export function restoreEntries(fields, snapshots = []) {
+// Puts stored field texts back. Each entry is used only if it exists and parses;
+// anything unreadable leaves the field as it is.
+//
+// The result snapshots saved beside them are left where they are: local storage is
+// shared by every page of this origin, so a snapshot is only as trustworthy as
+// whatever wrote it last, and markup read back from it would run. The result lines
+// need no copy anyway, since every calculator computes them again straight after
+// its restore.
+export function restoreEntries(fields) {
   for (const [id, key] of fields) safeSet(id, key);
-  for (const [id, key] of snapshots) {
-    const line = byId(id);
-    const value = readLS(key);
-    // Snapshots are this page's own result markup, written by saveEntries below.
-    if (line && typeof value === 'string') line.innerHTML = value;
-  }
 }
 
 function safeSet(id, key) {

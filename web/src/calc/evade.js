@@ -1,6 +1,6 @@
 // Evade: base chance to evade a melee attack.
 import {
-  formatFixed, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
+  formatResult, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
   suppressDefault, resultValue, clampQuicknessInput,
 } from './common.js';
 
@@ -15,11 +15,11 @@ const SNAPSHOTS = [['evadeCalcResult', 'eres']];
 // d: Dexterity, q: Quickness, level: Evade level, dodger: Dodger percent.
 export function computeEvade(d, q, level, dodger) {
   const base = ((900 + d + q) * level * 5) / 1000;
-  return formatFixed(base + dodger, 2);
+  return formatResult(base + dodger, 2, '%');
 }
 
 export function evadeLine(d, q, level, dodger) {
-  return `${resultValue(`${computeEvade(d, q, level, dodger)}%`)} base chance. Actual evade gets lowered by factors like enemy weaponskill, amount of attackers, previous used style, ...`;
+  return `${resultValue(computeEvade(d, q, level, dodger))} base chance. Actual evade gets lowered by factors like enemy weaponskill, amount of attackers, previous used style, ...`;
 }
 
 export function calculateEvade(ev) {
@@ -32,7 +32,7 @@ export function calculateEvade(ev) {
 }
 
 export function getEvadeLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initEvade() {

@@ -1,14 +1,14 @@
 // The six calculators and what they share; main.js puts every export on window.
 export {
   formatFixed, roundHalfUp, readNumber, restoreEntries, saveEntries, clampQuicknessInput,
-  capQuickness, QUICKNESS_CAP,
+  capQuickness, QUICKNESS_CAP, formatResult, NO_RESULT,
 } from './common.js';
 export {
   initCastspeed, calculateCastspeed, getCastspeedLocalStorageInfo, computeCastspeed, castspeedLines,
   CASTSPEED_NO_SHARE,
 } from './castspeed.js';
 export {
-  initSpellDamage, computeSpellDamage, restoredSpellDamage, clampAcuity, momRank,
+  initSpellDamage, computeSpellDamage, restoredSpellDamage, clampAcuity, momRank, spellDamageText,
 } from './spelldamage.js';
 export {
   initWeaponspeed, calculateWeaponspeed, getWeaponspeedLocalStorageInfo, dualwieldCheck,

@@ -1,6 +1,6 @@
 // Off-hand: the chance that the off-hand weapon also strikes.
 import {
-  formatFixed, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
+  formatResult, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
   suppressDefault, resultValue,
 } from './common.js';
 
@@ -12,11 +12,11 @@ const SNAPSHOTS = [['offhandCalcResult', 'ores']];
 
 // k: points in the dual-wield line, r: Duelist Reflexes percent.
 export function computeOffhand(k, r) {
-  return formatFixed(r + (25 + k) * 0.68, 2);
+  return formatResult(r + (25 + k) * 0.68, 2, '%');
 }
 
 export function offhandLine(k, r) {
-  return `${resultValue(`${computeOffhand(k, r)}%`)} chance`;
+  return `${resultValue(computeOffhand(k, r))} chance`;
 }
 
 export function calculateOffhand(ev) {
@@ -29,7 +29,7 @@ export function calculateOffhand(ev) {
 }
 
 export function getOffhandLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initOffhand() {

@@ -1,5 +1,5 @@
 // Spell damage: expected damage of one hit, stored as one object under one key.
-import { readNumber, byId, roundHalfUp, blockSubmit } from './common.js';
+import { readNumber, byId, roundHalfUp, blockSubmit, NO_RESULT } from './common.js';
 import { saveToLS, readLS } from '../storage.js';
 
 const KEY = 'spellDamageCalculator';
@@ -45,6 +45,10 @@ export function restoredSpellDamage(saved) {
   return out;
 }
 
+// The damage as the result line shows it: a whole number, or the dash when a huge
+// listed damage overflowed the formula.
+export const spellDamageText = (damage) => (Number.isFinite(damage) ? String(damage) : NO_RESULT);
+
 export function momRank(percent) {
   return roundHalfUp(percent / 2);
 }
@@ -75,7 +79,7 @@ export function initSpellDamage() {
     const { used, damage } = computeSpellDamage(
       readNumber(delve), readNumber(acuity), readNumber(skill), readNumber(mom), readNumber(resist),
     );
-    setText('spellDamageFinalResult', String(damage));
+    setText('spellDamageFinalResult', spellDamageText(damage));
     saveToLS(KEY, used);
   };
   const clampAcuityField = () => {

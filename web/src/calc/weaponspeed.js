@@ -1,6 +1,6 @@
 // Weapon speed: seconds per swing, one weapon or the average of two.
 import {
-  formatFixed, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
+  formatFixed, formatResult, readNumber, byId, restoreEntries, saveEntries, listen, blockSubmit,
   suppressDefault, resultValue, clampQuicknessInput, capQuickness,
 } from './common.js';
 
@@ -25,7 +25,7 @@ export function computeWeaponspeed(w1, w2, q, h, c, a, offhandOff = false) {
   const fa = Number(formatFixed(1 - a / 100, 4));
   const r1 = w1 * fq * fh * fa;
   const r2 = w2 * fq * fh * fa;
-  const time = w2 === 0 || offhandOff ? formatFixed(r1, 4) : formatFixed((r1 + r2) / 2, 2);
+  const time = w2 === 0 || offhandOff ? formatResult(r1, 4) : formatResult((r1 + r2) / 2, 2);
   // The note follows the time as shown: 1.50 is not below the floor, 1.4999 is.
   return { time, belowFloor: Number(time) < SWING_FLOOR };
 }
@@ -63,7 +63,7 @@ export function calculateWeaponspeed(ev) {
 }
 
 export function getWeaponspeedLocalStorageInfo() {
-  restoreEntries(FIELDS, SNAPSHOTS);
+  restoreEntries(FIELDS);
 }
 
 export function initWeaponspeed() {

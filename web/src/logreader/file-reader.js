@@ -1,9 +1,10 @@
-// Reading an opened chat.log for the page: in a worker, so that the page's thread
-// only moves the progress bar, or on the page's thread itself where a worker
-// cannot start (no workers, or its script not served). The record and the series
-// are the same either way; from the worker, the page hears of the progress reports
-// that change the whole percent its bar shows.
-import { readCombatLogFile } from './stream.js';
+// Reading a chosen chat.log for the page: in a worker, so that the page's thread
+// only moves the progress bar, or on the page's thread itself where a worker cannot
+// start (no workers, or its script not served). The record and the series are the
+// same either way; from the worker, the page hears of the progress reports that
+// change the whole percent its bar shows.
+import { readCombatLogSource } from './stream.js';
+import { LogReadError, sourceFrom } from './sources.js';
 
 export const WORKER_SCRIPT = 'logreader-worker.js';
 
@@ -15,9 +16,13 @@ function workerUrl() {
   return base ? new URL(WORKER_SCRIPT, base).href : WORKER_SCRIPT;
 }
 
-export function readLogFile(file, onProgress, { scriptUrl = workerUrl() } = {}) {
+// `spec` describes the source (see sourceFrom): a File, a File System Access handle
+// or a URL. An aborted `signal` ends the read at once: the worker is stopped.
+export function readLogFile(spec, onProgress, { scriptUrl = workerUrl(), signal } = {}) {
   const report = typeof onProgress === 'function' ? onProgress : () => {};
-  const here = () => readCombatLogFile(file, report);
+  const source = spec instanceof Blob ? { kind: 'file', file: spec } : spec;
+  const here = () => readCombatLogSource(sourceFrom(source), report, { signal });
+  if (signal?.aborted) return Promise.reject(signal.reason);
   if (typeof Worker !== 'function') return here();
   let worker;
   try {
@@ -31,7 +36,13 @@ export function readLogFile(file, onProgress, { scriptUrl = workerUrl() } = {}) 
     const stop = () => {
       worker.onmessage = worker.onerror = worker.onmessageerror = null;
       worker.terminate();
+      signal?.removeEventListener('abort', abort);
     };
+    const abort = () => {
+      stop();
+      reject(signal.reason);
+    };
+    signal?.addEventListener('abort', abort, { once: true });
     // Before the worker has taken the file, a failure means it could not start: the
     // file is read here instead. After that it is a failure of the read itself.
     const fail = (what) => {
@@ -51,7 +62,8 @@ export function readLogFile(file, onProgress, { scriptUrl = workerUrl() } = {}) 
         resolve(data.read);
       } else if (data.type === 'error') {
         stop();
-        reject(new Error(data.message));
+        const { code, message, read, size } = data;
+        reject(code ? new LogReadError(code, message, { read, size }) : new Error(message));
       }
     };
     worker.onerror = (e) => {
@@ -59,6 +71,6 @@ export function readLogFile(file, onProgress, { scriptUrl = workerUrl() } = {}) 
       fail(e.message || 'the log reader worker stopped');
     };
     worker.onmessageerror = () => fail('the log reader worker could not be told of the file');
-    worker.postMessage({ file });
+    worker.postMessage({ source });
   });
 }

@@ -1,6 +1,7 @@
 // Number texts of the log results page and the results markup itself. Pure: the
 // markup holds only numbers and this file's own labels, never text from the log.
 import { formatFixed } from '../calc/common.js';
+import { LINE_CAP } from './parser.js';
 
 // Plain decimal digits, no grouping.
 export const formatCount = (n) => String(Number.isFinite(n) ? n : 0);
@@ -33,6 +34,12 @@ export const EMPTY_MESSAGE = 'No logs detected.';
 export const UNKNOWN_MESSAGE = 'Log format not recognized (yet).';
 
 export const messageMarkup = (text) => `<div class="lr-empty">${text}</div>`;
+
+// What the results say of lines skipped for their length (see LINE_CAP).
+export function skippedLinesText(count) {
+  const cap = LINE_CAP.toLocaleString('en-US');
+  return count === 1 ? `1 line longer than ${cap} characters was skipped.` : `${count} lines longer than ${cap} characters were skipped.`;
+}
 
 export function isUnrecognized(r) {
   return r.bow.events === 0 && r.melee.events === 0 && r.playerMisses === 0 && r.proc.total === 0;

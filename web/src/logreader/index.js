@@ -3,8 +3,9 @@ export {
   parseCombatLogMixed, parseCombatLogMixedAsync, computeElapsedMinutesFromLog, parseDamageFromLine,
   parseAdditionalZ, createScoutLogResult, finalizeScoutLogResult,
 } from './parser.js';
-export { percent, formatDurationMMSS } from './format.js';
-export { initLogReader, renderLogResultsMixed, formatFileSize } from './view.js';
-export { readCombatLogText, readCombatLogFile } from './stream.js';
+export { percent, formatDurationMMSS, skippedLinesText } from './format.js';
+export { initLogReader, renderLogResultsMixed, formatFileSize, readFailureText } from './view.js';
+export { readCombatLogText, readCombatLogFile, readCombatLogSource } from './stream.js';
+export { LogReadError, blobSource, handleSource, urlSource, sourceFrom } from './sources.js';
 export { readLogFile } from './file-reader.js';
 export { damageChartData } from './chart-loader.js';

@@ -21,6 +21,14 @@ export const LINE_STAMP = /^\[(\d{2}):(\d{2}):(\d{2})\]/m;
 
 export const CHUNK_LINES = 750;
 
+// The longest line read, in characters, line break not counted. Real chat lines stay
+// under a kilobyte; anything longer is not the game's, and a file of one endless line
+// must not be gathered into one string (the whole file at once). A longer line is
+// skipped whole, as if it were empty: it matches no rule, and its timestamps count
+// neither for the elapsed time nor for the chart. The parse of a text and the read of
+// a file skip the same lines, so their figures stay the same.
+export const LINE_CAP = 64 * 1024;
+
 // The largest damage figure read as an amount. No hit in the game comes anywhere
 // near it, and with it no sum can leave the range where doubles count whole numbers
 // exactly (up to 2^53): a line that counts an amount of eight digits is at least 40
@@ -82,8 +90,12 @@ const asText = (text) => (text == null ? '' : String(text));
 // Text read from a file comes in pieces (feed), each ending with a line break, then
 // the text after the last break (finish). Lines never span two pieces, so a piece
 // is read where it lies, never joined to the text before it.
+//
+// A line longer than the cap comes out as an empty line and is counted in `skipped`.
 export class LineReader {
-  constructor(text) {
+  constructor(text, { cap = LINE_CAP } = {}) {
+    this.cap = cap;
+    this.skipped = 0;
     this.text = text;
     this.pos = 0;
     this.done = false;
@@ -106,10 +118,16 @@ export class LineReader {
       }
       this.done = true;
       this.pos = text.length;
-      return text.slice(pos);
+      return this.#line(pos, text.length);
     }
     this.pos = nl + 1;
-    return text.slice(pos, nl > pos && text.charCodeAt(nl - 1) === 13 ? nl - 1 : nl);
+    return this.#line(pos, nl > pos && text.charCodeAt(nl - 1) === 13 ? nl - 1 : nl);
+  }
+
+  #line(from, to) {
+    if (to - from <= this.cap) return this.text.slice(from, to);
+    this.skipped++;
+    return '';
   }
 
   #nextPiece() {
@@ -178,7 +196,9 @@ function countBreaks(text, from, to) {
 }
 
 // One pass over the lines. step() visits one line (two when a hit absorbs the
-// critical line after it) and returns how many it consumed, 0 at the end.
+// critical line after it) and returns how many it consumed, 0 at the end. The
+// parser's whole state is `result`, `last` and the line reader's position, so a run
+// can stop after any step and go on when more lines have been fed.
 export class ScoutLogParser {
   constructor(text, lines = new LineReader(text)) {
     this.lines = lines;
@@ -294,18 +314,25 @@ export function makeYielder() {
 // lines of a huge text does not hold the page either.
 const COUNT_SLICE = 1 << 20;
 
-export function parseCombatLogMixedAsync(text, onProgress) {
-  return runChunked(asText(text), onProgress, null);
+export async function parseCombatLogMixedAsync(text, onProgress) {
+  return (await runChunked(asText(text), onProgress)).result;
 }
 
-// The chunked run; onDamage, when given, is told of every amount counted.
-export async function runChunked(source, onProgress, onDamage) {
+// The chunked run: resolves to the finalised record and the number of lines skipped
+// for their length. `onDamage`, when given, is told of every amount counted; an
+// aborted `signal` stops the run at its next turn with the signal's reason.
+export async function runChunked(source, onProgress, { onDamage = null, signal } = {}) {
   const report = typeof onProgress === 'function' ? onProgress : () => {};
   const yielder = makeYielder();
+  const turn = async () => {
+    await yielder.yield();
+    signal?.throwIfAborted();
+  };
   try {
+    signal?.throwIfAborted();
     let lineTotal = 1;
     for (let from = 0; from < source.length; from += COUNT_SLICE) {
-      if (from > 0) await yielder.yield();
+      if (from > 0) await turn();
       lineTotal += countBreaks(source, from, Math.min(source.length, from + COUNT_SLICE));
     }
 
@@ -322,11 +349,11 @@ export async function runChunked(source, onProgress, onDamage) {
         // boundary falls that way (one line, then shot and critical pairs) would
         // hold the page for its whole length.
         if (consumed % CHUNK_LINES === 0) report(Math.min(0.99, consumed / lineTotal));
-        await yielder.yield();
+        await turn();
       }
     }
     report(1);
-    return finalizeScoutLogResult(parser.result);
+    return { result: finalizeScoutLogResult(parser.result), skippedLines: parser.lines.skipped };
   } finally {
     yielder.close();
   }
@@ -336,7 +363,7 @@ export async function runChunked(source, onProgress, onDamage) {
 // over midnight is taken into account, longer spans are not detectable.
 export function computeElapsedMinutesFromLog(text) {
   const source = asText(text);
-  const first = LINE_STAMP.exec(source);
+  const first = firstLineStamp(source);
   if (!first) return 0;
   const last = lastLineStamp(source, first.index);
   let diff = stampSeconds(last) - stampSeconds(first);
@@ -346,16 +373,52 @@ export function computeElapsedMinutesFromLog(text) {
 
 export const stampSeconds = (m) => Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3]);
 
+// Whether the line that holds position i, as the parser cuts lines (at line feeds),
+// is within the cap: a timestamp in a skipped line does not count.
+function inReadLine(text, i, cap) {
+  const start = i === 0 ? 0 : text.lastIndexOf('\n', i - 1) + 1;
+  let end = text.indexOf('\n', i);
+  if (end < 0) end = text.length;
+  else if (end > start && text.charCodeAt(end - 1) === 13) end--;
+  return end - start <= cap ? -1 : start;
+}
+
+// The first line-start timestamp of the text (a match of LINE_STAMP whose index is
+// where it stands in the text), or null.
+export function firstLineStamp(text, cap = LINE_CAP) {
+  const re = new RegExp(LINE_STAMP.source, 'gm');
+  for (let m = re.exec(text); m; m = re.exec(text)) {
+    if (inReadLine(text, m.index, cap) < 0) return m;
+    const next = text.indexOf('\n', m.index);
+    if (next < 0) return null;
+    re.lastIndex = next + 1;
+  }
+  return null;
+}
+
 const isTerminator = (c) => c === 10 || c === 13 || c === 0x2028 || c === 0x2029;
 const FIRST_STAMP_BLOCK = 256;
 const STAMP_BLOCK = 1 << 16;
 
-// The last line-start timestamp, searched block by block from the end so that a long
-// log costs only its trailing lines; the first block is small, as the last line
-// usually has one. The first timestamp (at `floor`) is always there to be found.
-export function lastLineStamp(text, floor, to = text.length) {
+// The last line-start timestamp before `to` and not before `floor`, or null. The
+// first timestamp (at `floor`) is always there to be found.
+export function lastLineStamp(text, floor, to = text.length, cap = LINE_CAP) {
+  for (;;) {
+    const m = lastStampIn(text, floor, to);
+    if (!m) return null;
+    const skippedFrom = inReadLine(text, m.index, cap);
+    if (skippedFrom < 0) return m;
+    // Nothing in the skipped line counts: look before it.
+    if (skippedFrom <= floor) return null;
+    to = skippedFrom;
+  }
+}
+
+// Searched block by block from the end so that a long log costs only its trailing
+// lines; the first block is small, as the last line usually has one.
+function lastStampIn(text, floor, to) {
   const re = new RegExp(LINE_STAMP.source, 'gm');
-  for (let end = to, block = FIRST_STAMP_BLOCK; ; end -= block, block = Math.min(2 * block, STAMP_BLOCK)) {
+  for (let end = to, block = FIRST_STAMP_BLOCK; end > floor; end -= block, block = Math.min(2 * block, STAMP_BLOCK)) {
     const start = Math.max(floor, end - block);
     // The block plus the length of a timestamp, for one that starts inside it.
     const part = text.slice(start, Math.min(text.length, end + 10));
@@ -366,6 +429,10 @@ export function lastLineStamp(text, floor, to = text.length) {
     for (let m = re.exec(part); m && m.index < end - start; m = re.exec(part)) {
       if (m.index > 0 || opensLine) last = m;
     }
-    if (last || start === floor) return last;
+    if (last) {
+      last.index += start;
+      return last;
+    }
   }
+  return null;
 }

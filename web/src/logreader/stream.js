@@ -1,21 +1,22 @@
 // Reading a log for the results page: the chunked parse of pasted text, or of a
-// chat.log file read as a stream, each with the damage-over-time series gathered
+// chat.log read as a stream of bytes, each with the damage-over-time series gathered
 // in the same pass. The record and the elapsed minutes are those the parser gives
 // for the same text.
 import {
-  CHUNK_LINES, LINE_STAMP, LineReader, ScoutLogParser, computeElapsedMinutesFromLog, finalizeScoutLogResult,
-  lastLineStamp, makeYielder, runChunked, stampSeconds,
+  CHUNK_LINES, LINE_CAP, LineReader, ScoutLogParser, computeElapsedMinutesFromLog, finalizeScoutLogResult,
+  firstLineStamp, lastLineStamp, makeYielder, runChunked, stampSeconds,
 } from './parser.js';
 import { DamageTimeline } from './timeline.js';
+import { LogReadError, blobSource } from './sources.js';
 
-export async function readCombatLogText(text, onProgress) {
+export async function readCombatLogText(text, onProgress, { signal } = {}) {
   const source = text == null ? '' : String(text);
   const timeline = new DamageTimeline();
-  const first = LINE_STAMP.exec(source);
+  const first = firstLineStamp(source);
   if (first) timeline.setOrigin(stampSeconds(first));
-  const result = await runChunked(source, onProgress, timeline.add);
+  const { result, skippedLines } = await runChunked(source, onProgress, { onDamage: timeline.add, signal });
   const elapsedMinutes = computeElapsedMinutesFromLog(source);
-  return { result, elapsedMinutes, series: timeline.series(elapsedMinutes) };
+  return { result, elapsedMinutes, series: timeline.series(elapsedMinutes), skippedLines };
 }
 
 // The most bytes decoded at a time. The file is read as a stream, in chunks of the
@@ -25,79 +26,65 @@ export const SLICE_BYTES = 1 << 20;
 
 class NotUtf8 extends Error {}
 
-// A file is decoded as UTF-8. The game client on Windows writes its log in the
-// system's code page, so at the first byte sequence that is not valid UTF-8 the
-// whole file is read again from the start as Windows-1252 (Latin-1 with the
-// printable characters Windows adds in 0x80-0x9F). `sliceBytes: Infinity` decodes
-// the chunks as they come; `yielding: false` runs the read without handing the
-// thread back between chunks (both for a worker, where no page waits for it).
-export async function readCombatLogFile(file, onProgress, { sliceBytes = SLICE_BYTES, yielding = true } = {}) {
+// A file is decoded as UTF-8, or as UTF-16 when it starts with that byte order mark.
+// The game client on Windows writes its log in the system's code page, so at the
+// first byte sequence that is not valid UTF-8 the whole file is read again from the
+// start as Windows-1252 (Latin-1 with the printable characters Windows adds in
+// 0x80-0x9F). `sliceBytes: Infinity` decodes the chunks as they come; `yielding:
+// false` runs the read without handing the thread back between chunks (both for a
+// worker, where no page waits for it). An aborted `signal` stops the read.
+export async function readCombatLogFile(file, onProgress, options) {
+  return readCombatLogSource(blobSource(file), onProgress, options);
+}
+
+export async function readCombatLogSource(source, onProgress, { sliceBytes = SLICE_BYTES, yielding = true, signal, lineCap = LINE_CAP } = {}) {
   // A size below one byte would never get through the file.
-  const options = { sliceBytes: sliceBytes >= 1 ? sliceBytes : SLICE_BYTES, yielding };
+  const options = { sliceBytes: sliceBytes >= 1 ? sliceBytes : SLICE_BYTES, yielding, signal, lineCap };
+  signal?.throwIfAborted();
+  const opened = await source.open({ signal });
   try {
-    return await readFileAs(file, 'utf-8', onProgress, options);
+    return await readAs(source.name, opened, null, onProgress, options);
   } catch (err) {
     if (!(err instanceof NotUtf8)) throw err;
-    return readFileAs(file, 'windows-1252', onProgress, options);
+    return readAs(source.name, opened, 'windows-1252', onProgress, options);
   }
 }
 
 const LINE_FEED = 10;
-const UTF8_BOM = [0xef, 0xbb, 0xbf];
+// Byte order marks, longest first, and what they announce.
+const BOMS = [
+  [[0xef, 0xbb, 0xbf], 'utf-8'],
+  [[0xff, 0xfe], 'utf-16le'],
+  [[0xfe, 0xff], 'utf-16be'],
+];
 
-function joinBytes(parts) {
-  if (parts.length === 1) return parts[0];
-  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const p of parts) {
-    out.set(p, at);
-    at += p.length;
+function sniff(head) {
+  for (const [bytes, encoding] of BOMS) {
+    if (head.length >= bytes.length && bytes.every((b, i) => head[i] === b)) return { encoding, skip: bytes.length };
   }
+  return { encoding: 'utf-8', skip: 0 };
+}
+
+const concat = (a, b) => {
+  const out = new Uint8Array(a.length + b.length);
+  out.set(a);
+  out.set(b, a.length);
   return out;
-}
+};
 
-// The file's bytes from `start`, in pieces of at most `maxBytes`.
-async function* chunksOf(file, start, maxBytes) {
-  const reader = file.slice(start).stream().getReader();
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) return;
-      if (value.length <= maxBytes) yield value;
-      else for (let at = 0; at < value.length; at += maxBytes) yield value.subarray(at, Math.min(value.length, at + maxBytes));
-    }
-  } finally {
-    // Stops the reading when the bytes turn out not to be UTF-8.
-    reader.cancel().catch(() => {});
-  }
-}
-
-async function startsWithBom(file) {
-  const bytes = new Uint8Array(await file.slice(0, UTF8_BOM.length).arrayBuffer());
-  return bytes.length === UTF8_BOM.length && UTF8_BOM.every((b, i) => bytes[i] === b);
-}
-
-async function readFileAs(file, encoding, onProgress, { sliceBytes, yielding }) {
+// One read of the whole file in one encoding; null: the encoding its start announces.
+async function readAs(name, opened, forced, onProgress, { sliceBytes, yielding, signal, lineCap }) {
   const report = typeof onProgress === 'function' ? onProgress : () => {};
-  // Bytes are decoded in pieces cut at line feeds, which in either encoding never
-  // fall inside a character, so each piece is decoded on its own. A byte order mark
-  // counts only at the very start of the file, where it is skipped.
-  const utf8 = encoding === 'utf-8';
-  const decoder = new TextDecoder(encoding, { fatal: utf8, ignoreBOM: true });
-  const decode = (bytes) => {
-    try {
-      return decoder.decode(bytes);
-    } catch (err) {
-      if (err instanceof TypeError) throw new NotUtf8(`${file.name} is not UTF-8`);
-      throw err;
-    }
-  };
-  const size = file.size;
-  const lines = new LineReader('');
+  const { size } = opened;
+  const lines = new LineReader('', { cap: lineCap });
   const parser = new ScoutLogParser('', lines);
   const timeline = new DamageTimeline();
   parser.onDamage = timeline.add;
   const yielder = yielding ? makeYielder() : { yield: async () => {}, close() {} };
+  const turn = async () => {
+    await yielder.yield();
+    signal?.throwIfAborted();
+  };
 
   // Line-start timestamps: the first and the last of the text, looked for in each
   // piece as it comes in. A piece starts at the start of a line.
@@ -105,38 +92,93 @@ async function readFileAs(file, encoding, onProgress, { sliceBytes, yielding }) 
   let last = null;
   const scanStamps = (piece) => {
     if (first === null) {
-      const m = LINE_STAMP.exec(piece);
+      const m = firstLineStamp(piece, lineCap);
       if (!m) return;
       first = stampSeconds(m);
       timeline.setOrigin(first);
-      last = stampSeconds(lastLineStamp(piece, m.index));
+      last = stampSeconds(lastLineStamp(piece, m.index, piece.length, lineCap));
     } else {
-      const m = lastLineStamp(piece, 0);
+      const m = lastLineStamp(piece, 0, piece.length, lineCap);
       if (m) last = stampSeconds(m);
     }
   };
 
   // Nothing but white space, as a pasted text the page would not read at all.
   let blank = true;
-  // Bytes read so far, bytes of the last line not complete yet, and bytes per
-  // character of the latest piece: what is read but not yet parsed is taken off
-  // the fraction the bar shows.
-  let read = 0;
-  let carryBytes = 0;
-  let bytesPerChar = 1;
-  const take = (bytes, final) => {
-    const piece = decode(bytes);
-    if (piece.length) bytesPerChar = bytes.length / piece.length;
-    if (blank) blank = !/\S/.test(piece);
-    scanStamps(piece);
-    if (final) lines.finish(piece);
-    else lines.feed(piece);
+  const seen = (text) => {
+    if (blank) blank = !/\S/.test(text);
   };
+
+  // The line not yet ended by a line feed: its parts, kept while they stay within
+  // the cap (plus one, for a carriage return before the line feed). Past that the
+  // line is dropped and the rest of it passed over up to its line feed: a file of
+  // one endless line is never held whole. Lines that end within a piece are left to
+  // the line reader, which skips those over the cap.
+  let open = [];
+  let openChars = 0;
+  let skipping = false;
+  let skippedHere = 0;
+  const extend = (text) => {
+    if (!text) return;
+    seen(text);
+    if (skipping) return;
+    if (openChars + text.length > lineCap + 1) {
+      open = [];
+      openChars = 0;
+      skipping = true;
+      return;
+    }
+    open.push(text);
+    openChars += text.length;
+  };
+  // The open line ended by `end` (its last part, or the file's end): the whole line,
+  // or none when it was dropped, counted as skipped.
+  const closeOpen = (end) => {
+    seen(end);
+    const dropped = skipping;
+    const line = dropped ? null : open.join('') + end;
+    open = [];
+    openChars = 0;
+    skipping = false;
+    if (dropped) skippedHere++;
+    return line;
+  };
+
+  const feed = (piece) => {
+    scanStamps(piece);
+    lines.feed(piece);
+  };
+  // Decoded text in: complete lines to the line reader, the rest kept open.
+  const textIn = (text) => {
+    const firstBreak = text.indexOf('\n');
+    if (firstBreak < 0) {
+      extend(text);
+      return;
+    }
+    const lastBreak = text.lastIndexOf('\n');
+    // A dropped line still counts as a line: an empty one.
+    feed(closeOpen(text.slice(0, firstBreak + 1)) ?? '\n');
+    const middle = text.slice(firstBreak + 1, lastBreak + 1);
+    seen(middle);
+    feed(middle);
+    extend(text.slice(lastBreak + 1));
+  };
+
+  // Bytes read so far and bytes per character of the latest piece: what is read
+  // but not yet parsed is taken off the fraction the bar shows.
+  let read = 0;
+  let bytesPerChar = 1;
   let shown = 0;
+  const whole = Number.isFinite(size) ? Math.max(1, size) : Infinity;
   const fraction = () => {
-    const pending = lines.unread() * bytesPerChar + carryBytes;
-    shown = Math.max(shown, Math.min(0.99, (read - pending) / Math.max(1, size)));
+    const pending = (lines.unread() + openChars) * bytesPerChar;
+    shown = Math.max(shown, Math.min(0.99, (read - pending) / whole));
     return shown;
+  };
+  let reported = 0;
+  const reportNow = () => {
+    reported = fraction();
+    report(reported);
   };
   let consumed = 0;
   // Whether the line steps just taken reached a chunk boundary: report (unless an
@@ -144,43 +186,87 @@ async function readFileAs(file, encoding, onProgress, { sliceBytes, yielding }) 
   const atBoundary = (used) => {
     consumed += used;
     if (used === 0 || consumed % CHUNK_LINES >= used) return false;
-    if (consumed % CHUNK_LINES === 0) report(fraction());
+    if (consumed % CHUNK_LINES === 0) reportNow();
     return true;
   };
 
-  try {
-    const start = utf8 && (await startsWithBom(file)) ? UTF8_BOM.length : 0;
-    read = start;
-    // The bytes after the last line feed so far. Chunks without a line feed wait
-    // here, so a very long line is joined once rather than copied with every chunk.
-    let carry = [];
-    for await (const bytes of chunksOf(file, start, sliceBytes)) {
-      read += bytes.length;
-      const firstBreak = bytes.indexOf(LINE_FEED);
-      if (firstBreak < 0) {
-        carry.push(bytes);
-        carryBytes += bytes.length;
-        continue;
-      }
-      const lastBreak = bytes.lastIndexOf(LINE_FEED);
-      carry.push(bytes.subarray(0, firstBreak + 1));
-      const line = joinBytes(carry);
-      carry = lastBreak + 1 < bytes.length ? [bytes.slice(lastBreak + 1)] : [];
-      carryBytes = bytes.length - lastBreak - 1;
-      // The line that the previous chunks left open, then the rest of this chunk's
-      // complete lines, read where they lie.
-      take(line, false);
-      take(bytes.subarray(firstBreak + 1, lastBreak + 1), false);
-      while (lines.ready()) {
-        if (atBoundary(parser.step())) await yielder.yield();
-      }
+  // The decoder is chosen by the file's first bytes: a byte order mark, if any.
+  let decoder = null;
+  let encoding = null;
+  let head = new Uint8Array(0);
+  // Only UTF-8 can turn out to be something else; the other decoders take any byte.
+  const newDecoder = () => new TextDecoder(encoding, { fatal: encoding === 'utf-8', ignoreBOM: true });
+  const begin = (bytes) => {
+    const sniffed = sniff(bytes);
+    encoding = forced ?? sniffed.encoding;
+    decoder = newDecoder();
+    return bytes.subarray(sniffed.skip);
+  };
+  // In UTF-8 and Windows-1252 a line feed is the byte 10 and no other character holds
+  // that byte, so the rest of a skipped line is passed over byte by byte: not decoded
+  // (and not looked at for its encoding), which would only make garbage of it.
+  const bytewise = () => encoding !== 'utf-16le' && encoding !== 'utf-16be';
+  const skippedBytes = (bytes) => {
+    if (!blank) return;
+    for (const b of bytes) {
+      if (b === 32 || (b >= 9 && b <= 13)) continue;
+      // Past ASCII a byte may belong to a white-space character: let the decoder say.
+      blank = b < 128 ? false : !/\S/.test(new TextDecoder(encoding).decode(bytes));
+      return;
     }
-    take(joinBytes(carry), true);
-    carryBytes = 0;
+  };
+  // The part of `bytes` that follows the end of the line being skipped, or null when
+  // the line goes on past them.
+  const passOver = (bytes) => {
+    const end = bytes.indexOf(LINE_FEED);
+    skippedBytes(end < 0 ? bytes : bytes.subarray(0, end));
+    if (end < 0) return null;
+    feed(closeOpen('\n') ?? '\n');
+    // Whatever the decoder held of a character cut off where the skipping began
+    // belongs to the skipped line.
+    decoder = newDecoder();
+    return bytes.subarray(end + 1);
+  };
+  const decode = (bytes, final) => {
+    try {
+      const text = decoder.decode(bytes, { stream: !final });
+      if (text.length) bytesPerChar = bytes.length / text.length;
+      return text;
+    } catch (err) {
+      if (err instanceof TypeError) throw new NotUtf8(`${name} is not UTF-8`);
+      throw err;
+    }
+  };
+
+  try {
+    for await (const bytes of opened.chunks(sliceBytes)) {
+      signal?.throwIfAborted();
+      read += bytes.length;
+      let piece = bytes;
+      if (!decoder) {
+        // Copied: a piece is only good until the next one is read.
+        head = concat(head, bytes);
+        if (head.length < 3) continue;
+        piece = begin(head);
+      }
+      if (skipping && bytewise()) piece = passOver(piece);
+      if (piece) textIn(decode(piece, false));
+      while (lines.ready()) {
+        if (atBoundary(parser.step())) await turn();
+      }
+      if (Math.floor(fraction() * 100) > Math.floor(reported * 100)) reportNow();
+      await turn();
+    }
+    if (read < size) throw LogReadError.cutShort(name, read, size);
+    if (decoder && skipping && bytewise()) decoder = newDecoder();
+    textIn(decode(decoder ? new Uint8Array(0) : begin(head), true));
+    const lastLine = closeOpen('');
+    lines.finish(lastLine ?? '');
+    if (lastLine) scanStamps(lastLine);
     for (;;) {
       const used = parser.step();
       if (used === 0) break;
-      if (atBoundary(used)) await yielder.yield();
+      if (atBoundary(used)) await turn();
     }
   } finally {
     yielder.close();
@@ -190,5 +276,11 @@ async function readFileAs(file, encoding, onProgress, { sliceBytes, yielding }) 
   let diff = first === null ? 0 : last - first;
   if (diff < 0) diff += 86400;
   const elapsedMinutes = diff / 60;
-  return { result: finalizeScoutLogResult(parser.result), elapsedMinutes, series: timeline.series(elapsedMinutes), blank };
+  return {
+    result: finalizeScoutLogResult(parser.result),
+    elapsedMinutes,
+    series: timeline.series(elapsedMinutes),
+    blank,
+    skippedLines: lines.skipped + skippedHere,
+  };
 }

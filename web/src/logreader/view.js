@@ -1,9 +1,12 @@
-// The log reader page: reads the pasted log or the opened file with a progress bar
-// and shows the results.
-import { logResultsMarkup, messageMarkup, isUnrecognized, oneDecimal, RESTING_MESSAGE, EMPTY_MESSAGE } from './format.js';
+// The log reader page: reads the pasted log or the chosen chat.log with a progress
+// bar and shows the results.
+import {
+  logResultsMarkup, messageMarkup, isUnrecognized, oneDecimal, skippedLinesText, RESTING_MESSAGE, EMPTY_MESSAGE,
+} from './format.js';
 import { readCombatLogText } from './stream.js';
 import { readLogFile } from './file-reader.js';
 import { loadDamageChart, destroyDamageChart } from './chart-loader.js';
+import { hostLogFiles } from './host-files.js';
 
 // The bar stays up at least this long, so even a short log shows it finishing.
 export const MIN_PROGRESS_MS = 1000;
@@ -28,10 +31,18 @@ function buildProgress() {
   const block = document.createElement('div');
   block.className = 'lr-progress';
   block.hidden = true;
+  const head = document.createElement('div');
+  head.className = 'lr-progress-head';
+  const cancel = document.createElement('button');
+  cancel.type = 'button';
+  cancel.id = 'lrCancelBtn';
+  cancel.className = 'lr-cancel-btn';
+  cancel.textContent = 'Cancel';
   const label = document.createElement('div');
   label.id = 'lrProgressLabel';
   label.className = 'lr-progress-label';
   label.textContent = '0%';
+  head.append(cancel, label);
   const track = document.createElement('div');
   track.className = 'progress';
   const bar = document.createElement('div');
@@ -41,7 +52,7 @@ function buildProgress() {
   bar.setAttribute('aria-valuemax', '100');
   bar.setAttribute('aria-labelledby', 'lrProgressLabel');
   track.appendChild(bar);
-  block.append(label, track);
+  block.append(head, track);
 
   // A long log reports many times per percent; the page is touched only when the
   // figure changes, which keeps the frames the browser has to draw to a minimum.
@@ -54,7 +65,7 @@ function buildProgress() {
     label.textContent = `${pct}%`;
   };
   set(0);
-  return { block, set };
+  return { block, set, cancel };
 }
 
 // "812 bytes", "45.2 KB", "52.3 MB": a file's size in decimal units, as file
@@ -71,6 +82,32 @@ export function formatFileSize(bytes) {
   return `${oneDecimal(value)} ${units[unit]}`;
 }
 
+// What the panel says when a read did not finish: what happened, in plain words,
+// and how to go on. `fresh`: the source gives the file as it is now, so reading it
+// again is the way on; a file picked in the page gives only the bytes it had, and
+// only choosing it again gets the page its new ones.
+export function readFailureText(err, name, fresh) {
+  if (err?.name === 'AbortError') return 'Reading stopped.';
+  switch (err?.code) {
+    case 'changed':
+      return `${name} changed after you chose it \u2014 choose it again.`;
+    case 'gone':
+      return `${name} can no longer be read \u2014 choose it again.`;
+    case 'cut-short':
+      return (
+        `${name} was cut short while it was read (it ended after ${formatFileSize(err.read)} of ${formatFileSize(err.size)}) \u2014 ` +
+        `${fresh ? 'press Read Log to read it again' : 'choose it again'}.`
+      );
+    default:
+      return name ? `${name} could not be read \u2014 choose it again.` : 'The log could not be read.';
+  }
+}
+
+const PICKER_OPTIONS = {
+  multiple: false,
+  types: [{ description: 'Chat log', accept: { 'text/plain': ['.log', '.txt'] } }],
+};
+
 export function initLogReader() {
   const logs = document.getElementById('lrLogs');
   const runBtn = document.getElementById('lrRunBtn');
@@ -84,6 +121,8 @@ export function initLogReader() {
   const openBtn = document.getElementById('lrOpenBtn');
   const fileInput = document.getElementById('lrFileInput');
   const fileInfo = document.getElementById('lrFileInfo');
+  const dropHint = document.querySelector('#logreader .lr-drop-hint');
+  const notice = document.getElementById('lrNotice');
   const dropZone = logs.closest('.lr-input-panel');
 
   const progress = buildProgress();
@@ -93,17 +132,36 @@ export function initLogReader() {
 
   showMessage(resultsEl, RESTING_MESSAGE);
 
-  // The opened file: read when Read Log is pressed, never copied into the text area.
-  let file = null;
+  // What the panel has to say beside the results (which stay as they were).
+  const say = (text) => {
+    if (!notice) return;
+    notice.textContent = text || '';
+    notice.hidden = !text;
+  };
+
+  // The chosen chat.log: read when Read Log is pressed, never copied into the text
+  // area. { kind: 'file', file } for a File picked or dropped in the page, { kind:
+  // 'handle', handle } for a File System Access handle, { kind: 'url', url } for the
+  // desktop host's copy; with its name and size as the page shows them.
+  let chosen = null;
   let busy = false;
-  const setFile = (chosen) => {
-    file = chosen;
+  let reading = null;
+  const setChosen = (next) => {
+    chosen = next;
     if (fileInfo) {
-      fileInfo.textContent = file ? `${file.name} — ${formatFileSize(file.size)}, ready` : '';
-      fileInfo.hidden = !file;
+      fileInfo.textContent = chosen ? `${chosen.name} \u2014 ${formatFileSize(chosen.size)}, ready` : '';
+      fileInfo.hidden = !chosen;
     }
-    if (file) logs.value = '';
-    logs.classList.toggle('lr-has-file', Boolean(file));
+    if (chosen) {
+      logs.value = '';
+      say('');
+    }
+    logs.classList.toggle('lr-has-file', Boolean(chosen));
+  };
+  const chooseFile = (file) => setChosen(file ? { kind: 'file', file, name: file.name, size: file.size } : null);
+  const chooseHandle = async (handle) => {
+    const file = await handle.getFile();
+    if (!busy) setChosen({ kind: 'handle', handle, name: file.name, size: file.size });
   };
 
   const setBusy = (on) => {
@@ -111,7 +169,7 @@ export function initLogReader() {
     runBtn.disabled = on;
     clearBtn.disabled = on;
     if (openBtn) openBtn.disabled = on;
-    logs.readOnly = on && Boolean(file);
+    logs.readOnly = on && Boolean(chosen);
   };
 
   // `chart` is the chart's code, or null when its script could not be had: the
@@ -124,6 +182,12 @@ export function initLogReader() {
     }
     renderLogResultsMixed(resultsEl, read.result, read.elapsedMinutes);
     destroyDamageChart(resultsEl);
+    if (read.skippedLines > 0) {
+      const note = document.createElement('p');
+      note.className = 'lr-skipped-note';
+      note.textContent = skippedLinesText(read.skippedLines);
+      resultsEl.prepend(note);
+    }
     if (isUnrecognized(read.result) || !chart) return;
     try {
       chart.drawDamageChart(resultsEl, read.series);
@@ -135,12 +199,17 @@ export function initLogReader() {
   runBtn.addEventListener('click', async () => {
     if (runBtn.disabled) return;
     const text = logs.value;
-    if (!file && !/\S/.test(text)) {
+    if (!chosen && !/\S/.test(text)) {
+      say('');
       showMessage(resultsEl, EMPTY_MESSAGE);
       destroyDamageChart(resultsEl);
       return;
     }
+    const from = chosen;
     setBusy(true);
+    say('');
+    reading = new AbortController();
+    const { signal } = reading;
     // The chart's script is fetched while the log is read.
     const chartReady = loadDamageChart().catch((err) => {
       console.error('Could not draw the damage chart:', err);
@@ -151,38 +220,82 @@ export function initLogReader() {
     const started = now();
     const onProgress = (p) => progress.set(Math.floor(p * 100));
     try {
-      const read = file ? await readLogFile(file, onProgress) : await readCombatLogText(text, onProgress);
+      const read = from ? await readLogFile(from, onProgress, { signal }) : await readCombatLogText(text, onProgress, { signal });
       progress.set(100);
       const left = MIN_PROGRESS_MS - (now() - started);
       if (left > 0) await sleep(left);
+      signal.throwIfAborted();
       show(read, await chartReady);
     } catch (err) {
-      console.error('Could not read the log:', err);
+      if (err?.name !== 'AbortError') console.error('Could not read the log:', err);
+      say(readFailureText(err, from?.name, from?.kind === 'handle' || from?.kind === 'url'));
     } finally {
+      reading = null;
       progress.block.hidden = true;
       setBusy(false);
     }
   });
 
+  // Stops a read at once; the results from before stay.
+  progress.cancel.addEventListener('click', () => reading?.abort());
+
   clearBtn.addEventListener('click', () => {
     if (clearBtn.disabled) return;
     logs.value = '';
-    setFile(null);
+    setChosen(null);
+    say('');
     showMessage(resultsEl, RESTING_MESSAGE);
     destroyDamageChart(resultsEl);
   });
 
-  // Typing or pasting a log puts the opened file aside.
+  // Typing or pasting a log puts the chosen file aside.
   logs.addEventListener('input', () => {
-    if (file && !busy && logs.value !== '') setFile(null);
+    if (chosen && !busy && logs.value !== '') setChosen(null);
+  });
+
+  // In the desktop window the host chooses and serves the file itself (the web view
+  // would only hand the page a copy that goes stale as the game writes on); until it
+  // is known to, the web view's own chooser is used and no drop is promised, since
+  // the web view gives the page no files dropped from outside.
+  const host = hostLogFiles();
+  if (dropHint) dropHint.hidden = host.present;
+  host.ready.then((offered) => {
+    if (!offered) return;
+    if (dropHint) dropHint.hidden = false;
+    host.onDrop((dropped) => {
+      if (busy) return;
+      if (dropped.error) say(dropped.error);
+      else setChosen(dropped);
+    });
   });
 
   if (openBtn && fileInput) {
-    openBtn.addEventListener('click', () => {
-      if (!openBtn.disabled) fileInput.click();
+    openBtn.addEventListener('click', async () => {
+      if (openBtn.disabled) return;
+      if (host.offered) {
+        try {
+          const picked = await host.choose();
+          if (picked && !busy) setChosen(picked);
+        } catch (err) {
+          console.error('Could not choose chat.log:', err);
+          say(`The file chooser could not open: ${err?.message ?? err}`);
+        }
+        return;
+      }
+      // Where the page can keep a handle on the file, each read gets it as it is then.
+      if (typeof window.showOpenFilePicker === 'function') {
+        try {
+          const [handle] = await window.showOpenFilePicker(PICKER_OPTIONS);
+          if (!busy) await chooseHandle(handle);
+        } catch (err) {
+          if (err?.name !== 'AbortError') console.error('Could not choose chat.log:', err);
+        }
+        return;
+      }
+      fileInput.click();
     });
     fileInput.addEventListener('change', () => {
-      if (fileInput.files.length && !busy) setFile(fileInput.files[0]);
+      if (fileInput.files.length && !busy) chooseFile(fileInput.files[0]);
       fileInput.value = '';
     });
   }
@@ -224,7 +337,15 @@ export function initLogReader() {
       depth = 0;
       setDropping(false);
       const dropped = e.dataTransfer.files[0];
-      if (dropped && !busy) setFile(dropped);
+      if (!dropped || busy) return;
+      // The item's handle, where the browser gives one, reads the file as it is at
+      // each read; it can only be asked for during the drop itself.
+      const item = [...e.dataTransfer.items].find((i) => i.kind === 'file');
+      const handle = typeof item?.getAsFileSystemHandle === 'function' ? item.getAsFileSystemHandle() : null;
+      chooseFile(dropped);
+      if (handle) {
+        handle.then((h) => (h?.kind === 'file' && chosen?.file === dropped ? chooseHandle(h) : null)).catch(() => {});
+      }
     });
   }
 }

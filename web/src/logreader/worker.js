@@ -1,7 +1,8 @@
-// The log reader's worker: reads, decodes and parses an opened chat.log off the
+// The log reader's worker: reads, decodes and parses a chosen chat.log off the
 // page's thread and posts the page its progress, then the record. The page only
 // moves its bar meanwhile (see file-reader.js).
-import { readCombatLogFile } from './stream.js';
+import { readCombatLogSource } from './stream.js';
+import { sourceFrom } from './sources.js';
 
 self.onmessage = async ({ data }) => {
   self.postMessage({ type: 'started' });
@@ -16,9 +17,11 @@ self.onmessage = async ({ data }) => {
   };
   try {
     // Chunks decoded as they come, and no turns to hand out: no page waits here.
-    const read = await readCombatLogFile(data.file, onProgress, { sliceBytes: Infinity, yielding: false });
+    const source = sourceFrom(data.source ?? { kind: 'file', file: data.file });
+    const read = await readCombatLogSource(source, onProgress, { sliceBytes: Infinity, yielding: false });
     self.postMessage({ type: 'done', read });
   } catch (err) {
-    self.postMessage({ type: 'error', message: String(err?.message ?? err) });
+    const { code, read, size } = err ?? {};
+    self.postMessage({ type: 'error', code, read, size, message: String(err?.message ?? err) });
   }
 };

@@ -1,0 +1,37 @@
+// Choosing a chat.log in the desktop window's file chooser, as a user does: Open
+// chat.log, then the file's path typed into the dialog's location field.
+import assert from 'node:assert/strict';
+import { clickElement, visibleWindows, activeWindow, xdotool, xprop, waitFor, sleep } from './harness.mjs';
+
+// Picks `log` in the file chooser that Open chat.log brings up, by typing its path.
+export async function chooseInDialog(x, app, log) {
+  await app.eval('main', "location.hash = 'logreader'");
+  await waitFor(() => app.eval('main', "return document.getElementById('logreader').classList.contains('active')"), { what: 'log reader page' });
+  const before = new Set(await visibleWindows(x, app.child.pid));
+  await app.eval('main', "document.getElementById('lrOpenBtn').scrollIntoView({ block: 'center', behavior: 'instant' }); await new Promise(requestAnimationFrame)");
+  await clickElement(x, app, 'main', '#lrOpenBtn');
+
+  // A new window of the program, owned by the main window: the file chooser.
+  const chooser = await waitFor(async () => (await visibleWindows(x, app.child.pid)).find((id) => !before.has(id)), {
+    what: 'file chooser window',
+    timeoutMs: 30000,
+  });
+  const props = await xprop(x, chooser, 'WM_TRANSIENT_FOR', '_NET_WM_WINDOW_TYPE');
+  assert.match(props, /WM_TRANSIENT_FOR\(WINDOW\): window id # 0x[0-9a-f]+/i);
+  assert.match(props, /_NET_WM_WINDOW_TYPE_DIALOG/);
+
+  // Type the file's path into the chooser's location field and accept.
+  await xdotool(x, 'windowactivate', '--sync', chooser);
+  await waitFor(async () => Number(await xdotool(x, 'getwindowfocus')) === chooser, { what: 'chooser focused' });
+  // The dialog takes keys only once it has drawn itself; give it a moment.
+  await sleep(1000);
+  await xdotool(x, 'key', 'ctrl+l');
+  await sleep(300);
+  await xdotool(x, 'type', '--delay', '20', log);
+  await sleep(300);
+  await xdotool(x, 'key', 'Return');
+  await waitFor(async () => !(await visibleWindows(x, app.child.pid)).includes(chooser), { what: 'chooser closed' });
+  // The main window has the focus back before it is clicked again.
+  await waitFor(async () => (await activeWindow(x)) === app.main.xid, { what: 'main window active again' });
+}
+
