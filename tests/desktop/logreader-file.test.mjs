@@ -1,9 +1,7 @@
-// In the desktop window, the log reader's Open chat.log button brings up a file
-// chooser (the host's own where the host serves chosen files, otherwise the web
-// view's); the file picked there is named in the page and read, by the log reader's
-// worker served from the program's own documents. Where the host serves the file,
-// every read takes it as it is then, and elsewhere a file changed since it was
-// chosen is named as such; the panel promises a drop only where the host takes one.
+// In the desktop window, the log reader's Open chat.log button brings up the host's
+// file chooser; the file picked there is named in the page and read, every read
+// taking it as it is then, and the panel promises a drop, which the host takes.
+// The log reader's worker is served from the program's own documents.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -12,10 +10,6 @@ import { useDesktop, xdotool, waitFor } from './harness.mjs';
 import { chooseInDialog } from './logreader-chooser.mjs';
 
 const d = useDesktop();
-
-// Whether the host chooses and serves log files itself: its file route refuses a
-// token it never gave, where a host without the route answers with the tool page.
-const hostServesFiles = (app) => app.eval('main', "return !(await fetch('/__host/log-file/0', { cache: 'no-store' })).ok");
 
 // Read Log from the keyboard: a pointer click sent by xdotool right after the modal
 // chooser closed did not reach the page here. Resolves to the total damage shown.
@@ -41,36 +35,23 @@ test('Open chat.log opens a file chooser in the desktop window and the chosen lo
   assert.equal(await readLog(x, app), '120');
 });
 
-test('the panel promises a drop of chat.log only where the host takes one', async () => {
+test('the main window promises a drop of chat.log, which its host takes', async () => {
   const { app } = d;
-  const served = await hostServesFiles(app);
-  // The page learns what the host offers a moment after it starts.
-  const hint = await waitFor(
-    () => app.eval('main', `const el = document.querySelector('#logreader .lr-drop-hint'); return el.hidden === ${!served} && { hidden: el.hidden, text: el.textContent }`),
-    { what: `the drop hint ${served ? 'shown' : 'hidden'}` },
-  );
-  assert.deepEqual(hint, { hidden: !served, text: 'or drop the chat.log file here' });
+  const hint = await app.eval('main', "const el = document.querySelector('#logreader .lr-drop-hint'); return { hidden: el.hidden, text: el.textContent }");
+  assert.deepEqual(hint, { hidden: false, text: 'or drop the chat.log file here' });
 });
 
-test('a chosen file the game wrote to: read as it is now where the host serves it, else the panel says it changed', async () => {
+// Several megabytes, which the page asks of the host a slice at a time.
+test('a chosen file the game wrote to is read as it is now, all of it', async () => {
   const { x, app } = d;
-  const served = await hostServesFiles(app);
   const log = path.join(app.home.home, 'evening.log');
-  fs.writeFileSync(log, '[20:00:00] You shoot the troll and hit for 120 (-4) damage!\n');
+  fs.writeFileSync(log, '[20:00:00] You shoot the troll and hit for 2 (-4) damage!\n'.repeat(50000));
+  assert.ok(fs.statSync(log).size > 2.5 * 1048576);
   await chooseInDialog(x, app, log);
-  assert.equal(await readLog(x, app), '120');
+  assert.equal(await readLog(x, app), '100000');
   fs.appendFileSync(log, '[20:00:09] You hit the troll for 30 extra damage!\n');
-  const notice = "const el = document.getElementById('lrNotice'); return el.hidden ? null : el.textContent";
-  if (served) {
-    assert.equal(await readLog(x, app), '150');
-    assert.equal(await app.eval('main', notice), null);
-  } else {
-    // The web view's copy of the file is refused once the file has changed.
-    await app.eval('main', "document.getElementById('lrRunBtn').click()");
-    assert.equal(await waitFor(() => app.eval('main', notice), { what: 'the notice' }), 'evening.log changed after you chose it \u2014 choose it again.');
-    await waitFor(() => app.eval('main', "return !document.getElementById('lrRunBtn').disabled"), { what: 'read over' });
-    assert.equal(await app.eval('main', "return document.querySelector('#lrResults .lr-stat-value:not(.lr-elapsed)').textContent"), '120');
-  }
+  assert.equal(await readLog(x, app), '100030');
+  assert.equal(await app.eval('main', "const el = document.getElementById('lrNotice'); return el.hidden ? null : el.textContent"), null);
 });
 
 // A file of several megabytes: WebKit gives the worker the file a slice at a time.

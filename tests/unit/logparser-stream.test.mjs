@@ -288,6 +288,53 @@ test('the host route: current bytes streamed, a body cut short, a token no longe
   await assert.rejects(lr.readCombatLogSource(lr.urlSource(at('old'), 'chat.log')), { code: 'gone' });
 });
 
+test('the host route a slice at a time: several slices add up to the one-pass figures; a file that shrinks between slices is cut short', async (t) => {
+  const log = Buffer.from(mixedLog(200_000)); // several 1 MiB slices
+  assert.ok(log.length > 8 << 20);
+  let file = log;
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    const [, a, b] = /^bytes=(\d+)-(\d+)$/.exec(req.headers.range ?? '') ?? [];
+    asked.push(req.headers.range);
+    const from = Number(a);
+    if (a === undefined || from >= file.length) {
+      res.writeHead(416, { 'Content-Range': `bytes */${file.length}` }).end();
+    } else {
+      const to = Math.min(Number(b), file.length - 1);
+      res.writeHead(206, { 'Content-Range': `bytes ${from}-${to}/${file.length}`, 'Content-Length': to - from + 1 });
+      res.end(file.subarray(from, to + 1));
+    }
+    // The game's log is cut down to 5 MB once the "shrink" read has had its first slice.
+    if (req.url.endsWith('/shrink') && from === 0) file = log.subarray(0, 5_000_000);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const at = (token) => `http://127.0.0.1:${server.address().port}/__host/log-file/${token}`;
+
+  const read = await lr.readCombatLogSource(lr.urlSource(at('whole'), 'chat.log'));
+  assert.deepEqual(read.result, lr.parseCombatLogMixed(log.toString()));
+  assert.deepEqual(asked.slice(0, 2), ['bytes=0-1048575', 'bytes=1048576-2097151']);
+  assert.equal(asked.at(-1), `bytes=${(asked.length - 1) * 1048576}-${log.length - 1}`);
+
+  asked.length = 0;
+  await assert.rejects(lr.readCombatLogSource(lr.urlSource(at('shrink'), 'chat.log')), { code: 'cut-short', read: 5_000_000, size: log.length });
+  file = log;
+  asked.length = 0;
+  // Shrunk below the next slice's start: the host answers 416.
+  const early = http.createServer((req, res) => {
+    const from = Number(/^bytes=(\d+)/.exec(req.headers.range)[1]);
+    if (from > 0) return res.writeHead(416, { 'Content-Range': 'bytes */100' }).end();
+    res.writeHead(206, { 'Content-Range': `bytes 0-1048575/${log.length}`, 'Content-Length': 1048576 });
+    res.end(log.subarray(0, 1048576));
+  });
+  await new Promise((resolve) => early.listen(0, '127.0.0.1', resolve));
+  t.after(() => early.close());
+  await assert.rejects(
+    lr.readCombatLogSource(lr.urlSource(`http://127.0.0.1:${early.address().port}/__host/log-file/x`, 'chat.log')),
+    { code: 'cut-short', read: 1048576, size: log.length },
+  );
+});
+
 test('what the panel says of a read that did not finish', () => {
   const cut = new lr.LogReadError('cut-short', 'x', { read: 4500, size: 41_800_000 });
   const cases = [

@@ -1,7 +1,7 @@
 // The desktop host's side of choosing a chat.log: its own file chooser, files dropped
 // on the main window, and the route that serves the chosen file's current bytes. The
-// page uses them only in the desktop main window, and only once the host has shown
-// that it serves chosen files; elsewhere it keeps to what the web view offers.
+// host offers them to its main window only; elsewhere the page keeps to what the web
+// view offers.
 
 const ROUTE = '/__host/log-file/';
 
@@ -28,22 +28,10 @@ function chosenFrom({ token, name, size }) {
   };
 }
 
-// A host that serves chosen files refuses a token it never gave; one that does not
-// know the route answers with the tool page, as for any other unknown path.
-async function hostServesFiles() {
-  try {
-    const response = await fetch(`${ROUTE}0`, { cache: 'no-store' });
-    response.body?.cancel().catch(() => {});
-    return !response.ok;
-  } catch (_) {
-    return false;
-  }
-}
-
-// `present`: this is a desktop window. `ready` resolves to whether the host chooses
-// and serves files here (also kept in `offered`); then `choose()` shows its chooser
-// and resolves to the chosen file or null, and `onDrop(fn)` hears of files dropped
-// on the window (or of { error } when a drop could not be taken).
+// `present`: this is a desktop window. `offered`: the host chooses and serves files
+// here (its main window); then `choose()` shows its chooser and resolves to the
+// chosen file or null, and `onDrop(fn)` hears of files dropped on the window (or of
+// { error } when a drop could not be taken). `ready` resolves to `offered`.
 export function hostLogFiles() {
   const parts = bridgeParts();
   const host = {
@@ -62,8 +50,7 @@ export function hostLogFiles() {
       });
     },
   };
-  if (parts?.self?.label === 'main') {
-    host.ready = hostServesFiles().then((offered) => (host.offered = offered));
-  }
+  host.offered = parts?.self?.label === 'main';
+  host.ready = Promise.resolve(host.offered);
   return host;
 }

@@ -175,49 +175,100 @@ export function handleSource(handle) {
   };
 }
 
-// A log the desktop host serves: its current bytes, streamed, with the size it has
-// when the request starts as the Content-Length. 404: the host no longer knows the
-// token (another file was chosen since).
+// A log the desktop host serves: its current bytes, asked for a slice at a time
+// ("Range: bytes=a-b", answered 206 with the file's size in Content-Range). WebKit
+// does not hold back a custom scheme's reply for a page that reads it slowly, so a
+// whole-body read of a file of hundreds of megabytes would pile up in the web
+// process; one slice at a time keeps it to a slice, and each slice's memory is given
+// back as soon as the reader is done with it (transferring a buffer detaches it)
+// rather than when the collector comes round. A server that ignores Range answers
+// 200 with the whole file, which is then streamed as it comes. The size the file has
+// at the first answer is the size of the read; fewer bytes than that (a slice that
+// comes back short, a body that breaks off, or 416 for a slice past the end) mean
+// the file got shorter meanwhile. 404: the host no longer knows the token (another
+// file was chosen since).
+const RANGE_BYTES = READ_BYTES;
+
 export function urlSource(url, name = 'chat.log') {
-  const request = async (signal) => {
-    const response = await fetch(url, { cache: 'no-store', signal });
+  const request = async (signal, from, to) => {
+    const response = await fetch(url, { cache: 'no-store', signal, headers: { Range: `bytes=${from}-${to}` } });
     if (response.status === 404) throw new LogReadError('gone', `${name} is no longer offered by the host`);
-    if (!response.ok || !response.body) throw new LogReadError('failed', `${name}: HTTP ${response.status}`);
+    if (response.status !== 416 && (!response.ok || !response.body)) {
+      throw new LogReadError('failed', `${name}: HTTP ${response.status}`);
+    }
     return response;
   };
+  const slice = (signal, at, size) => request(signal, at, Math.min(size, at + RANGE_BYTES) - 1);
+  // The size of the whole file, as an answer gives it.
+  const sizeOf = (response) => {
+    const whole =
+      response.status === 200
+        ? Number(response.headers.get('content-length'))
+        : Number((response.headers.get('content-range') || '').split('/')[1]);
+    return Number.isSafeInteger(whole) && whole >= 0 ? whole : Infinity;
+  };
+  // A whole-file answer, streamed up to `size` bytes; resolves to the bytes read.
+  async function* streamed(response, size, maxBytes, counted) {
+    const reader = response.body.getReader();
+    try {
+      while (counted.bytes < size) {
+        let next;
+        try {
+          next = await reader.read();
+        } catch (err) {
+          // A body that breaks off: the file got shorter while the host was sending it.
+          if (err?.name === 'AbortError') throw err;
+          return;
+        }
+        if (next.done) return;
+        const bytes = next.value.length > size - counted.bytes ? next.value.subarray(0, size - counted.bytes) : next.value;
+        counted.bytes += bytes.length;
+        for (let i = 0; i < bytes.length; i += maxBytes) yield bytes.subarray(i, Math.min(bytes.length, i + maxBytes));
+      }
+    } finally {
+      reader.cancel().catch(() => {});
+    }
+  }
   return {
     name,
     async open({ signal } = {}) {
-      let response = await request(signal);
-      const declared = Number(response.headers.get('content-length'));
-      const size = Number.isSafeInteger(declared) && declared >= 0 ? declared : Infinity;
+      let first = await request(signal, 0, RANGE_BYTES - 1);
+      const size = sizeOf(first);
       return {
         size,
         async *chunks(maxBytes) {
-          const reader = (response ?? (await request(signal))).body.getReader();
-          response = null;
+          let response = first ?? (await request(signal, 0, RANGE_BYTES - 1));
+          first = null;
           let at = 0;
-          try {
-            while (at < size) {
-              let next;
-              try {
-                next = await reader.read();
-              } catch (err) {
-                // A body that breaks off before its declared length: the file got
-                // shorter while the host was sending it.
-                if (err?.name === 'AbortError' || at === 0) throw err;
-                throw LogReadError.cutShort(name, at, size);
-              }
-              const { done, value } = next;
-              if (done) break;
-              // Bytes past the size the read began with are not part of this read.
-              const bytes = value.length > size - at ? value.subarray(0, size - at) : value;
-              at += bytes.length;
-              for (let i = 0; i < bytes.length; i += maxBytes) yield bytes.subarray(i, Math.min(bytes.length, i + maxBytes));
+          while (at < size) {
+            if (response.status === 416) {
+              response.body?.cancel().catch(() => {});
+              break;
             }
-          } finally {
-            reader.cancel().catch(() => {});
+            if (response.status === 200) {
+              const counted = { bytes: 0 };
+              yield* streamed(response, size, maxBytes, counted);
+              at = counted.bytes;
+              if (size === Infinity) return;
+              break;
+            }
+            const want = Math.min(size, at + RANGE_BYTES) - at;
+            let buffer;
+            try {
+              buffer = await response.arrayBuffer();
+            } catch (err) {
+              if (err?.name === 'AbortError') throw err;
+              break;
+            }
+            const got = Math.min(buffer.byteLength, want);
+            const bytes = new Uint8Array(buffer, 0, got);
+            for (let i = 0; i < got; i += maxBytes) yield bytes.subarray(i, Math.min(got, i + maxBytes));
+            at += got;
+            if (typeof buffer.transfer === 'function') buffer.transfer(0);
+            if (got < want || at >= size) break;
+            response = await slice(signal, at, size);
           }
+          if (at < size) throw LogReadError.cutShort(name, at, size);
         },
       };
     },
