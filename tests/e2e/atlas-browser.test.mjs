@@ -127,10 +127,8 @@ test('browser mode: the search is focused, and the list stays sorted after every
   const names = list.map((c) => c.name);
   const wrath = names.indexOf('Wrath of Mordred');
   assert.ok(list.slice(wrath + 1).every((c) => levelOf(c.level) <= 73) && list.slice(0, wrath).every((c) => levelOf(c.level) >= 74));
-  // Grunge (judged -1) ends the list together with the other unknown levels, in name order.
-  const unknown = list.findIndex((c) => c.level === 'Unknown');
-  assert.ok(unknown > 0 && list.slice(unknown).every((c) => c.level === 'Unknown'));
-  assert.ok(names.indexOf('Grunge') >= unknown);
+  // Grunge, whose level is unknown (judged -1), ends the list.
+  assert.deepEqual(list.at(-1), { name: 'Grunge', level: 'Unknown' });
   assert.ok(names.indexOf('Whisperer') >= 0, 'dungeon monsters are sorted in with the others');
 
   // Typing: every keystroke filters, and the list is sorted again within the next frames.

@@ -9,6 +9,7 @@ import { PNG } from 'pngjs';
 import * as geo from '../../web/atlas/src/geometry.js';
 import { zoneLabelBox } from '../../web/atlas/src/labels.js';
 import { readNamedMonsters, namedDataset, terrainOf, isLand, NAMED_FILE } from '../../data/atlas/index.mjs';
+import { generateNamed, toJsonLines } from '../../data/atlas/tools/generate-named.mjs';
 
 const { REALM_MAPS, REALM_IDS } = geo;
 const monsters = readNamedMonsters();
@@ -46,6 +47,12 @@ test('named monsters: the telling rows', () => {
   assert.deepEqual([wrath.realm, wrath.level, wrath.resists, wrath.zone], ['albion', '71-74', { crush: 30, slash: 30, thrust: 30 }, 'Llyn Barfog']);
   const grunge = byName('Grunge');
   assert.deepEqual([grunge.realm, grunge.level, grunge.zone], ['albion', 'Unknown', 'Snowdonia']);
+  // Albion sorted by level ends with Grunge: no other Albion level is without a number.
+  assert.deepEqual(monsters.filter((m) => m.realm === 'albion' && geo.levelNumber(m.level) === undefined).map((m) => m.name), ['Grunge']);
+});
+
+test('named monsters: the generator writes the committed file', () => {
+  assert.equal(toJsonLines(generateNamed()), fs.readFileSync(NAMED_FILE, 'utf8'));
 });
 
 test('named monsters: zones, names, levels, resists and positions', () => {
