@@ -8,7 +8,7 @@ import path from 'node:path';
 import { PNG } from 'pngjs';
 import * as geo from '../../web/atlas/src/geometry.js';
 import { zoneLabelBox } from '../../web/atlas/src/labels.js';
-import { readNamedMonsters, namedDataset, terrainOf, isLand, NAMED_FILE } from '../../data/atlas/index.mjs';
+import { readNamedMonsters, readDungeonMonsters, namedDataset, terrainOf, isLand, NAMED_FILE } from '../../data/atlas/index.mjs';
 import { generateNamed, toJsonLines } from '../../data/atlas/tools/generate-named.mjs';
 
 const { REALM_MAPS, REALM_IDS } = geo;
@@ -53,6 +53,30 @@ test('named monsters: the telling rows', () => {
 
 test('named monsters: the generator writes the committed file', () => {
   assert.equal(toJsonLines(generateNamed()), fs.readFileSync(NAMED_FILE, 'utf8'));
+});
+
+test('camps: in every realm, overworld and dungeons, 10-20 % of the named monsters share a spot, 2 to 5 on one', () => {
+  const dungeon = readDungeonMonsters();
+  const sets = [
+    ['overworld', monsters, (m) => `${m.zoneId} ${m.x} ${m.y}`],
+    ['dungeons', dungeon, (m) => `${m.dungeonId} ${m.x} ${m.y}`],
+  ];
+  for (const [where, list, spotOf] of sets) {
+    for (const realm of REALM_IDS) {
+      const mine = list.filter((m) => m.realm === realm);
+      const spots = new Map();
+      for (const m of mine) spots.set(spotOf(m), [...(spots.get(spotOf(m)) || []), m.name]);
+      const camps = [...spots.values()].filter((names) => names.length > 1);
+      const campers = camps.reduce((n, names) => n + names.length, 0);
+      assert.ok(campers >= 0.1 * mine.length && campers <= 0.2 * mine.length, `${realm} ${where}: ${campers} of ${mine.length} in camps`);
+      for (const names of camps) assert.ok(names.length <= 5, `${realm} ${where}: a camp of ${names.length} (${names})`);
+    }
+  }
+  // The telling rows stand alone, so their markers open their popups at the first click.
+  for (const name of ['Arachneida', 'Wrath of Mordred', 'Grunge']) {
+    const m = byName(name);
+    assert.equal(monsters.filter((o) => o.zoneId === m.zoneId && o.x === m.x && o.y === m.y).length, 1, name);
+  }
 });
 
 test('named monsters: zones, names, levels, resists and positions', () => {

@@ -12,6 +12,7 @@ import {
   nameKey, optionText, realmDungeons,
 } from '../../web/atlas/addons/dungeons/layout.js';
 import { DUNGEON_MONSTERS_FILE, PLAN_SIZE, readDungeonMonsters, readDungeonPlan } from '../../data/atlas/index.mjs';
+import { generateDungeons } from '../../data/atlas/tools/generate-dungeons.mjs';
 import { onFloor, openFloor } from '../../data/atlas/dungeon-floor.mjs';
 
 const monsters = readDungeonMonsters();
@@ -112,6 +113,12 @@ test('dungeon monsters: counts, ids, fields and the telling rows', () => {
   assert.ok(words('albion').has('Sir') && words('hibernia').has('Sidhe') && words('midgard').has('Jarl'));
   // The source file is readable: one record per line.
   assert.equal(fs.readFileSync(DUNGEON_MONSTERS_FILE, 'utf8').trim().split('\n').length, 129 + 2);
+});
+
+test('the generator writes the committed plans and monsters', () => {
+  const files = generateDungeons();
+  assert.equal(files.size, MAPS.length + 1);
+  for (const [file, text] of files) assert.equal(text, fs.readFileSync(file, 'utf8'), file);
 });
 
 test('dungeon monsters listed under the filters', () => {

@@ -161,6 +161,45 @@ const FIXED = {
   midgard: [],
 };
 
+// Named monsters keep company: about 15 % of each realm's records stand in camps
+// of two to five on one spot. A camp forms round a monster and takes in its
+// nearest neighbours of the same zone, which move onto its spot (on land, as it
+// is); the telling rows keep their own spots. A camp that would shrink its
+// zone's spread below what the map needs is not made.
+const CAMP_SHARE = 0.15;
+const CAMP_SIZES = [2, 5];
+const MIN_ZONE_SPAN = 30000;
+
+function zoneSpread(list, zoneId) {
+  const zone = list.filter((m) => m.zoneId === zoneId);
+  const span = (k) => Math.max(...zone.map((m) => m[k])) - Math.min(...zone.map((m) => m[k]));
+  return span('x') > MIN_ZONE_SPAN && span('y') > MIN_ZONE_SPAN;
+}
+
+function gatherCamps(list, fixedNames, draw) {
+  const free = list.filter((m) => !fixedNames.has(m.name));
+  const target = Math.round(list.length * CAMP_SHARE);
+  const camped = new Set();
+  for (let tries = 0; target - camped.size >= CAMP_SIZES[0] && tries < 1000; tries++) {
+    const leader = free[Math.floor(draw() * free.length)];
+    if (camped.has(leader)) continue;
+    const size = Math.min(CAMP_SIZES[0] + Math.floor(draw() * (CAMP_SIZES[1] - CAMP_SIZES[0] + 1)), target - camped.size);
+    const distance = (m) => Math.hypot(m.x - leader.x, m.y - leader.y);
+    const near = free
+      .filter((m) => m !== leader && !camped.has(m) && m.zoneId === leader.zoneId)
+      .sort((a, b) => distance(a) - distance(b))
+      .slice(0, size - 1);
+    if (near.length < size - 1) continue;
+    const before = near.map((m) => [m.x, m.y]);
+    for (const m of near) [m.x, m.y] = [leader.x, leader.y];
+    if (!zoneSpread(list, leader.zoneId)) {
+      near.forEach((m, i) => ([m.x, m.y] = before[i]));
+      continue;
+    }
+    for (const m of [leader, ...near]) camped.add(m);
+  }
+}
+
 export function generateNamed() {
   random = rng(681);
   const records = [];
@@ -200,6 +239,9 @@ export function generateNamed() {
       }
     });
   }
+  const fixedNames = new Set(Object.values(FIXED).flat().map((f) => f.name));
+  const draw = rng(1791);
+  for (const realm of Object.keys(COUNTS)) gatherCamps(records.filter((m) => m.realm === realm), fixedNames, draw);
   records.forEach((r, i) => (r.id = `${r.realm}-${r.zoneId}-${i + 1}`));
   return records;
 }
