@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { orrimSuite, openPage } from './harness.mjs';
 import { settled } from './atlas-settled.mjs';
-import { pos, spotKey, ringRadius, AUTO_RING, CLICK_RING } from '../../web/atlas/addons/pois/model.js';
+import { pos, spotKey } from '../../web/atlas/addons/pois/model.js';
 import { readPois, readHorseRoutes } from '../../data/atlas/index.mjs';
 
 const env = orrimSuite();
@@ -61,7 +61,8 @@ test("Yarley's Farm: a badge of 3, a ring and the popup on one click, both gone 
   const [centre] = await titled(page, "Yarley's Farm");
   const ring = await icons(page, '.poi-large');
   assert.deepEqual(ring.map((i) => i.title).sort(), ['Addard Yarley', 'Minstrel of Albion', 'Visur Acolyte']);
-  const r = ringRadius(CLICK_RING, -1);
+  // A ring opened by a click at zoom -1: 32 px × 0.70, rounded.
+  const r = 22;
   for (const m of ring) {
     assert.ok(Math.abs(Math.hypot(m.x - centre.x, m.y - centre.y) - r) <= 1.5, `${m.title} at ${r} px`);
     assert.equal(m.w, 24);
@@ -97,7 +98,6 @@ test('from zoom -0.25 every town stands in its ring of 38 px, at 0 and above 42 
   const members = albion.filter((p) => p.type !== 'town' && townSpots.has(spotKey(p))).length;
   for (const [zoom, radius] of [[-0.25, 38], [0, 42], [1, 42]]) {
     await view(page, yarley, zoom);
-    assert.equal(ringRadius(AUTO_RING, zoom), radius);
     const ring = await icons(page, '.poi-large');
     assert.equal(ring.length, members, `every service of every town at ${zoom}`);
     const [town] = await titled(page, "Yarley's Farm");

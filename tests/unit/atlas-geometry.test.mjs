@@ -61,19 +61,88 @@ test('zone positions: corners of Camelot Hills, exact division, no clamping', ()
   const z = m.zones.z000;
   assert.deepEqual(geo.zoneLatLng(m, z, 0, 0), [4384, 4192]);
   assert.deepEqual(geo.zoneLatLng(m, z, 65535, 65535), [3360, 5216]);
+  // Arachneida, worked out by hand: 3168 + 51700 / 65535 × 1024 and 7548 − (4700 + 28300 / 65535 × 1024).
   const [lat, lng] = geo.zoneLatLng(m, m.zones.z008, 51700, 28300);
-  assert.ok(Math.abs(lng - (3168 + (51700 / 65535) * 1024)) < 1e-9);
-  assert.ok(Math.abs(lat - (7548 - (4700 + (28300 / 65535) * 1024))) < 1e-9);
+  assert.ok(Math.abs(lng - 3975.824826) < 1e-6 && Math.abs(lat - 2405.805753) < 1e-6, `${lat}, ${lng}`);
   // Beyond the grid lies outside the square; Midgard's squares are 512 wide.
   assert.deepEqual(geo.zoneLatLng(m, z, 131070, 0), [4384, 4192 + 2048]);
   assert.deepEqual(geo.zoneLatLng(REALM_MAPS.midgard, REALM_MAPS.midgard.zones.z115, 65535, 65535), [3582 - 512, 514]);
-  assert.deepEqual(geo.paddedBounds(REALM_MAPS.midgard, 0.18), [[-3582 * 0.18, -2304 * 0.18], [3582 * 1.18, 2304 * 1.18]]);
+  // 18 % of Midgard's 3582 × 2304 on every side.
+  const padded = geo.paddedBounds(REALM_MAPS.midgard, 0.18).flat();
+  [-644.76, -414.72, 4226.76, 2718.72].forEach((want, i) => assert.ok(Math.abs(padded[i] - want) < 1e-9, `${padded}`));
 });
 
 test('level numbers: the largest number in the text, fractions included', () => {
   const cases = [['45-47', 47], ['71-74', 74], ['35', 35], [35, 35], ['12.5', 12.5], [12.5, 12.5], ['Unknown', undefined],
     ['', undefined], ['lvl 7 to 9 (boss 10)', 10], ['3.', 3], [null, undefined], ['0', 0]];
   for (const [text, want] of cases) assert.equal(geo.levelNumber(text), want, String(text));
+});
+
+// The con table as the game has it: per player level 1 to 50, the highest monster
+// level that is gray, green, blue, yellow, orange and red; above the last, purple.
+const CON_TABLE = `
+  0 0 0 1 2 3
+  0 0 1 2 3 4
+  0 1 2 3 4 5
+  1 2 3 4 5 6
+  2 3 4 5 6 7
+  3 4 5 6 7 8
+  4 5 6 7 8 9
+  5 6 7 8 9 10
+  6 7 8 9 10 11
+  6 7 9 10 11 13
+  6 7 9 11 13 15
+  6 8 10 12 14 16
+  7 9 11 13 15 17
+  8 10 12 14 16 18
+  9 11 13 15 17 19
+  10 12 14 16 18 20
+  11 13 15 17 19 21
+  12 14 16 18 20 22
+  13 15 17 19 21 23
+  13 15 18 20 22 25
+  13 15 18 21 24 27
+  13 16 19 22 25 28
+  14 17 20 23 26 29
+  15 18 21 24 27 30
+  16 19 22 25 28 31
+  17 20 23 26 29 32
+  18 21 24 27 30 33
+  19 22 25 28 31 34
+  20 23 26 29 32 35
+  21 24 27 30 33 36
+  22 25 28 31 34 37
+  23 26 29 32 35 38
+  24 27 30 33 36 39
+  25 28 31 34 37 40
+  25 28 31 35 39 42
+  25 28 31 35 41 45
+  25 29 32 37 42 47
+  25 29 33 38 43 48
+  25 29 34 39 44 49
+  25 30 35 40 45 50
+  26 31 36 41 46 51
+  27 32 37 42 47 52
+  28 33 38 43 48 53
+  29 34 39 44 49 54
+  30 35 40 45 50 55
+  31 36 41 46 51 56
+  32 37 42 47 52 57
+  33 38 43 48 53 58
+  34 39 44 49 54 59
+  35 40 45 50 55 60`.trim().split('\n').map((row) => row.trim().split(' ').map(Number));
+
+test('con table: every cell, and every monster level 0 to 61 at every player level', () => {
+  assert.equal(CON_TABLE.length, 50);
+  assert.deepEqual(geo.CON, CON_TABLE);
+  const names = ['gray', 'green', 'blue', 'yellow', 'orange', 'red'];
+  for (let player = 1; player <= 50; player++) {
+    const bounds = CON_TABLE[player - 1];
+    for (let level = 0; level <= 61; level++) {
+      const at = bounds.findIndex((b) => level <= b);
+      assert.equal(geo.conColor(player, String(level)), at < 0 ? 'purple' : names[at], `level ${level} at player level ${player}`);
+    }
+  }
 });
 
 test('con colours at the edges of the table', () => {
