@@ -143,7 +143,8 @@ test('start: status, zone list, counts, layer rows, legend, map options and glob
   assert.equal(more.stage, 'Interactive Albion map');
   assert.equal(more.note, 'Zone coordinates use the Orrim 0–65,535 grid');
   assert.equal(more.hint, ' Click a marker for monster details');
-  assert.deepEqual(more.options, { simple: true, minZoom: -3, maxZoom: 2, zoomSnap: 0.25, zoomDelta: 0.5, maxBoundsViscosity: 0.8 });
+  // Albion's 7548 px stand in this window's 828 px high map at zoom -3.5, below the usual least zoom of -3.
+  assert.deepEqual(more.options, { simple: true, minZoom: -3.5, maxZoom: 2, zoomSnap: 0.25, zoomDelta: 0.5, maxBoundsViscosity: 0.8 });
   assert.deepEqual([more.attribution, more.zoomControl, more.container, more.leaflet], [false, true, true, '1.9.4']);
   // Skulls carry the con colour of level 50, as their fill.
   const skull = await page.evaluate(() => {
@@ -243,6 +244,39 @@ test('realm switches: tiles on their rectangles, view and bounds; search and zon
   assert.equal((await sidebarState(page)).status, '244 Hibernia locations loaded');
   await assertRealmShown(page, 'hibernia');
   assert.deepEqual(page.pageErrors, []);
+});
+
+// The realm picture's corners on screen, against the map's own box (container pixels).
+const pictureOnScreen = (page, realm) => page.evaluate(([h, w]) => {
+  const map = window.__veyraMap;
+  const nw = map.latLngToContainerPoint([h, 0]);
+  const se = map.latLngToContainerPoint([0, w]);
+  const size = map.getSize();
+  return { left: Math.round(nw.x), top: Math.round(nw.y), right: Math.round(size.x - se.x), bottom: Math.round(size.y - se.y), zoom: map.getZoom() };
+}, [REALM_MAPS[realm].height, REALM_MAPS[realm].width]);
+
+test('the whole realm picture at the start, after a realm switch and after reset, at window sizes from 900 × 650 up', async () => {
+  const cut = [];
+  for (const viewport of [{ width: 900, height: 650 }, { width: 1280, height: 850 }, { width: 1366, height: 768 }, { width: 800, height: 600 }]) {
+    const { page } = await openAtlas({ viewport });
+    const check = async (realm, when) => {
+      await mapSettled(page);
+      const p = await pictureOnScreen(page, realm);
+      // The picture's edges stay inside the map, with no more room around it than a zoom step leaves.
+      if (Math.min(p.left, p.top, p.right, p.bottom) < 0) cut.push(`${realm} ${when} at ${viewport.width} × ${viewport.height}: ${JSON.stringify(p)}`);
+      assert.ok(Math.min(p.left + p.right, p.top + p.bottom) < 300, `${realm} ${when}: fits snugly ${JSON.stringify(p)}`);
+    };
+    await check('albion', 'at the start');
+    for (const realm of ['hibernia', 'midgard', 'albion']) {
+      await page.evaluate((r) => [...document.querySelectorAll('.realm-switch button')].find((b) => b.textContent.toLowerCase() === r).click(), realm);
+      await check(realm, 'after the switch');
+    }
+    await page.evaluate(() => window.__veyraMap.setView([4000, 3000], 1, { animate: false }));
+    await page.evaluate(() => document.querySelector('.reset-button').click());
+    await check('albion', 'after reset');
+    assert.deepEqual(page.pageErrors, []);
+  }
+  assert.deepEqual(cut, []);
 });
 
 test('rounds of realm switches, some from a close-up far off the new realm, each end on the whole new realm', async () => {

@@ -72,6 +72,21 @@ test('zone positions: corners of Camelot Hills, exact division, no clamping', ()
   [-644.76, -414.72, 4226.76, 2718.72].forEach((want, i) => assert.ok(Math.abs(padded[i] - want) < 1e-9, `${padded}`));
 });
 
+test('the zoom that shows a whole realm in a view, in quarter steps', () => {
+  // Albion (6080 × 7548) beside the 380 px sidebar under the 72 px header, 18 px to spare:
+  // at 1366 × 768 the height rules, 660 / 7548 = 2^-3.52, taken down to -3.75; at
+  // 900 × 650, 542 / 7548 = 2^-3.80, so -4; in the 1450 × 900 test window 792 / 7548 = 2^-3.252, so -3.5.
+  const cases = [
+    ['albion', 986, 696, -3.75], ['albion', 520, 578, -4], ['albion', 1070, 828, -3.5],
+    ['hibernia', 986, 696, -3.75], ['midgard', 986, 696, -2.5], ['midgard', 520, 578, -2.75],
+    // A view of exactly 2^-3 of the picture plus the padding is a whole step.
+    ['albion', 796, 979.5, -3],
+  ];
+  for (const [realm, w, h, want] of cases) assert.equal(geo.fitZoom(REALM_MAPS[realm], w, h, 18, 0.25), want, `${realm} in ${w} × ${h}`);
+  assert.ok(Math.abs(geo.fitZoom(REALM_MAPS.albion, 986, 696, 18, 0) - -3.5156) < 1e-4);
+  assert.ok(Number.isNaN(geo.fitZoom(REALM_MAPS.albion, 0, 0, 18, 0.25)), 'a view with no room has no zoom');
+});
+
 test('level numbers: the largest number in the text, fractions included', () => {
   const cases = [['45-47', 47], ['71-74', 74], ['35', 35], [35, 35], ['12.5', 12.5], [12.5, 12.5], ['Unknown', undefined],
     ['', undefined], ['lvl 7 to 9 (boss 10)', 10], ['3.', 3], [null, undefined], ['0', 0]];

@@ -3,7 +3,7 @@
 // driven from effects only.
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import {
-  COLORS, REALM_IDS, REALM_MAPS, conClass, conColor, formatThousands, paddedBounds, realmBounds, realmTiles,
+  COLORS, REALM_IDS, REALM_MAPS, conClass, conColor, fitZoom, formatThousands, paddedBounds, realmBounds, realmTiles,
 } from './geometry.js';
 import {
   CLASS, ID, LEAFLET_GLOBAL, MAP_GLOBAL, TEXT, allZonesText, loadingText, mapImageClass, mapStageLabel, shownText,
@@ -23,6 +23,32 @@ const MAP_OPTIONS = {
 const BOUNDS_MARGIN = 0.18;
 const FIT_PADDING = [18, 18];
 const LEVELS = Array.from({ length: 50 }, (_, i) => i + 1);
+
+// The whole realm picture is shown at every window size: where the window is too
+// small for it at the map's least zoom, the least zoom goes lower, in the map's
+// own zoom steps, as far as the window needs.
+function leastZoom(map, info) {
+  const size = map.getSize();
+  const zoom = fitZoom(info, size.x, size.y, FIT_PADDING[0], MAP_OPTIONS.zoomSnap);
+  return Number.isFinite(zoom) ? Math.min(MAP_OPTIONS.minZoom, zoom) : MAP_OPTIONS.minZoom;
+}
+
+// After a resize: a view below the new least zoom is brought up to it.
+function allowWholeRealm(map, info) {
+  const least = leastZoom(map, info);
+  if (map.getMinZoom() !== least) map.setMinZoom(least);
+}
+
+// The least zoom goes in without Leaflet's own zoom to it, which would start an
+// animation that the fit below then has to fight.
+function showWholeRealm(map, info, options = {}) {
+  const least = leastZoom(map, info);
+  if (map.getMinZoom() !== least) {
+    map.options.minZoom = least;
+    map.fire('zoomlevelschange');
+  }
+  map.fitBounds(realmBounds(info), { padding: FIT_PADDING, ...options });
+}
 
 // The Leaflet namespace as a plain object, whichever way the module comes.
 function namespaceOf(mod) {
@@ -115,7 +141,8 @@ export default function App({ dataset, loadLeaflet }) {
         const L = namespaceOf(mod);
         const map = L.map(containerRef.current, { crs: L.CRS.Simple, ...MAP_OPTIONS });
         // A view from the start, so that add-ons finding the map can read its zoom.
-        map.fitBounds(realmBounds(REALM_MAPS[realmRef.current]), { padding: FIT_PADDING, animate: false });
+        showWholeRealm(map, REALM_MAPS[realmRef.current], { animate: false });
+        map.on('resize', () => allowWholeRealm(map, REALM_MAPS[realmRef.current]));
         mapRef.current = map;
         leafletRef.current = L;
         window[MAP_GLOBAL] = map;
@@ -163,7 +190,7 @@ export default function App({ dataset, loadLeaflet }) {
     const bounds = L.latLngBounds(paddedBounds(info, BOUNDS_MARGIN));
     if (map.options.maxBounds) map.options.maxBounds = bounds;
     else map.setMaxBounds(bounds);
-    map.fitBounds(realmBounds(info), { padding: FIT_PADDING });
+    showWholeRealm(map, info);
   }, [mapReady, realm, info]);
 
   // Marker rebuild: one skull per shown monster, in the con colour of the level.
@@ -236,7 +263,7 @@ export default function App({ dataset, loadLeaflet }) {
   }, []);
 
   const reset = useCallback(() => {
-    if (mapRef.current) mapRef.current.fitBounds(realmBounds(info), { padding: FIT_PADDING });
+    if (mapRef.current) showWholeRealm(mapRef.current, info);
     setSearch('');
     setZone('all');
     setSelectedId(null);

@@ -128,6 +128,15 @@ export function paddedBounds(map, share) {
   return [[-dy, -dx], [map.height + dy, map.width + dx]];
 }
 
+// The zoom at which a w × h pixel view shows the whole realm picture with
+// `padding` pixels to spare on every side, taken down to the zoom step the map
+// snaps to (one map unit is one pixel at zoom 0, 2^z pixels at zoom z).
+export function fitZoom(map, viewWidth, viewHeight, padding, snap) {
+  const scale = Math.min((viewWidth - 2 * padding) / map.width, (viewHeight - 2 * padding) / map.height);
+  const zoom = Math.log2(scale);
+  return snap ? Math.floor(Math.round(zoom / (snap / 100)) * (snap / 100) / snap) * snap : zoom;
+}
+
 // Picture pixel (y downward) to map position [lat, lng].
 export const pictureToLatLng = (map, px, py) => [map.height - py, px];
 
