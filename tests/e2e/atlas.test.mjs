@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { orrimSuite, openPage } from './harness.mjs';
-import { REALM_MAPS, realmTiles, CON_COLORS } from '../../web/atlas/src/geometry.js';
+import { REALM_MAPS, ZONE_NAMES, realmTiles, CON_COLORS } from '../../web/atlas/src/geometry.js';
 import { ATLAS_ADDONS } from '../../web/build.mjs';
 
 const env = orrimSuite();
@@ -277,6 +277,70 @@ test('the whole realm picture at the start, after a realm switch and after reset
     assert.deepEqual(page.pageErrors, []);
   }
   assert.deepEqual(cut, []);
+});
+
+// The zone-name layer at the map's zoom: each name with its box on screen, its font
+// size and whether it is shown, and its zone's square on screen.
+const zoneNames = (page) => page.evaluate(() => {
+  const map = window.__veyraMap;
+  const pane = map.getPane('zone-label-pane');
+  const box = (r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+  return {
+    zoom: map.getZoom(),
+    layer: !pane.hidden && getComputedStyle(pane).display !== 'none',
+    names: [...pane.querySelectorAll('.zone-label')].map((el) => ({
+      text: el.textContent,
+      shown: getComputedStyle(el).visibility === 'visible',
+      font: parseFloat(getComputedStyle(el).fontSize),
+      box: box(el.getBoundingClientRect()),
+    })),
+  };
+});
+
+test('zone names: readable at every zoom, inside their zones, never overlapping; the tiles letter them from close zooms', async () => {
+  const { page } = await openAtlas({ viewport: { width: 1366, height: 768 } });
+  // Where the tiles' own lettering (29 px, 14.5 px in Midgard's half-scale picture) is 12 px or more on screen.
+  const tilesFrom = { albion: -1.25, midgard: -0.25 };
+  for (const realm of ['albion', 'midgard']) {
+    if (realm === 'midgard') {
+      await page.click('.realm-switch button:has-text("Midgard")');
+      await mapSettled(page);
+    }
+    const info = REALM_MAPS[realm];
+    const zones = Object.fromEntries(Object.entries(info.zones).map(([id, z]) => [ZONE_NAMES[realm][id], z]));
+    const least = await page.evaluate(() => window.__veyraMap.getMinZoom());
+    for (let zoom = least; zoom <= 2; zoom += 0.25) {
+      // The middle of the realm picture in the middle of the map.
+      await page.evaluate(([ll, z]) => window.__veyraMap.setView(ll, z, { animate: false }), [[info.height / 2, info.width / 2], zoom]);
+      const seen = await zoneNames(page);
+      assert.equal(seen.zoom, zoom);
+      assert.deepEqual(seen.names.map((n) => n.text).sort(), Object.keys(zones).sort());
+      assert.equal(seen.layer, zoom < tilesFrom[realm], `${realm} at ${zoom}: the layer ${seen.layer ? 'shows' : 'stands aside'}`);
+      if (!seen.layer) continue;
+      const shown = seen.names.filter((n) => n.shown);
+      if (zoom <= -2) assert.ok(shown.length >= 5, `${realm} at ${zoom}: ${shown.length} names`);
+      if (realm === 'albion' && zoom >= -2) assert.equal(shown.length, 14, `${realm} at ${zoom}: every zone named`);
+      // Each zone's top-left corner on the page.
+      const corner = await page.evaluate((list) => list.map((ll) => {
+        const map = window.__veyraMap;
+        const c = map.getContainer().getBoundingClientRect();
+        const p = map.latLngToContainerPoint(ll);
+        return [c.left + p.x, c.top + p.y];
+      }), shown.map((n) => [info.height - zones[n.text].y, zones[n.text].x]));
+      const side = info.zoneSize * 2 ** zoom;
+      shown.forEach((n, i) => {
+        assert.ok(n.font >= 11, `${n.text}: ${n.font} px`);
+        // The name starts inside its zone's square.
+        const [x, y] = corner[i];
+        assert.ok(n.box.left >= x - 8 && n.box.left < x + side && n.box.top >= y - 8 && n.box.top < y + side, `${realm} ${n.text} at ${zoom}: ${JSON.stringify(n.box)} vs zone at ${x}, ${y} (${side} px)`);
+        for (const o of shown.slice(i + 1)) {
+          const apart = n.box.right <= o.box.left || o.box.right <= n.box.left || n.box.bottom <= o.box.top || o.box.bottom <= n.box.top;
+          assert.ok(apart, `${realm} at ${zoom}: ${n.text} and ${o.text} overlap`);
+        }
+      });
+    }
+  }
+  assert.deepEqual(page.pageErrors, []);
 });
 
 test('rounds of realm switches, some from a close-up far off the new realm, each end on the whole new realm', async () => {

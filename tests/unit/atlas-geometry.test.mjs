@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as geo from '../../web/atlas/src/geometry.js';
+import { keepApart } from '../../web/atlas/src/labels.js';
 
 const { REALM_MAPS } = geo;
 
@@ -85,6 +86,23 @@ test('the zoom that shows a whole realm in a view, in quarter steps', () => {
   for (const [realm, w, h, want] of cases) assert.equal(geo.fitZoom(REALM_MAPS[realm], w, h, 18, 0.25), want, `${realm} in ${w} × ${h}`);
   assert.ok(Math.abs(geo.fitZoom(REALM_MAPS.albion, 986, 696, 18, 0) - -3.5156) < 1e-4);
   assert.ok(Number.isNaN(geo.fitZoom(REALM_MAPS.albion, 0, 0, 18, 0.25)), 'a view with no room has no zoom');
+});
+
+test('labels kept apart: in order, each one clear of those kept before it', () => {
+  const box = (left, top, right, bottom) => ({ left, top, right, bottom });
+  const cases = [
+    [[], []],
+    [[box(0, 0, 100, 14)], [0]],
+    // Side by side with 4 px between them; 3 px is too close; overlapping, the later one goes.
+    [[box(0, 0, 100, 14), box(104, 0, 200, 14)], [0, 1]],
+    [[box(0, 0, 100, 14), box(103, 0, 200, 14)], [0]],
+    [[box(0, 0, 100, 14), box(50, 10, 150, 24), box(0, 30, 100, 44)], [0, 2]],
+    // A label left out does not keep out the ones after it.
+    [[box(0, 0, 100, 14), box(90, 0, 190, 14), box(150, 0, 250, 14)], [0, 2]],
+    [[box(0, 0, 100, 14), box(0, 18, 100, 32)], [0, 1]],
+  ];
+  for (const [boxes, kept] of cases) assert.deepEqual(keepApart(boxes), kept, JSON.stringify(boxes));
+  assert.deepEqual(keepApart([box(0, 0, 100, 14), box(103, 0, 200, 14)], 0), [0, 1]);
 });
 
 test('level numbers: the largest number in the text, fractions included', () => {

@@ -17,6 +17,8 @@ struct Zone {
   std::string id, name, ground;
   double x, y;
   double label_x, label_y, label_w, label_h;
+  // The lettering of the name: its size and where its first letter stands on the baseline.
+  double name_size, name_x, name_baseline;
 };
 
 struct Coast {

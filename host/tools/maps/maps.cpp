@@ -84,7 +84,7 @@ Realm parse_realm(const json& j) {
   for (const auto& z : j.at("zones")) {
     const auto& l = z.at("label");
     r.zones.push_back({z.at("id"), z.at("name"), z.at("ground"), z.at("x"), z.at("y"), l.at("x"), l.at("y"),
-                       l.at("width"), l.at("height")});
+                       l.at("width"), l.at("height"), l.at("fontSize"), l.at("textX"), l.at("baseline")});
   }
   const auto& c = j.at("coast");
   r.coast = {c.at("margin"), c.at("swing"), c.at("scale"), c.at("seed")};
@@ -588,9 +588,9 @@ void paint_names(const Realm& r, cairo_t* cr) {
     cairo_show_text(cr, l.name.c_str());
   }
   cairo_select_font_face(cr, "serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 29 * k);
   for (const Zone& z : r.zones) {
-    spaced_text(cr, upper(z.name), z.label_x + 30 * k, z.label_y + 58 * k, 3 * k, kLabel, 5 * k);
+    cairo_set_font_size(cr, z.name_size);
+    spaced_text(cr, upper(z.name), z.name_x, z.name_baseline, 3 * k, kLabel, 5 * k);
   }
 }
 

@@ -11,6 +11,7 @@ import {
 } from './contract.js';
 import { layerRows, markerPosition, realmMonsters, shownMonsters, zoneNames } from './model.js';
 import { buildPopup, skullIcon } from './markers.js';
+import { createZoneLabels } from './zoneLabels.js';
 
 const MAP_OPTIONS = {
   minZoom: -3,
@@ -115,6 +116,7 @@ export default function App({ dataset, loadLeaflet }) {
   const tileLayerRef = useRef(null);
   const realmPicturesRef = useRef(new Map());
   const markerLayerRef = useRef(null);
+  const zoneLabelsRef = useRef(null);
   // Record id → { marker, con, level, realm } of the markers on the map.
   const markersRef = useRef(new Map());
   const iconsRef = useRef(new Map());
@@ -148,6 +150,7 @@ export default function App({ dataset, loadLeaflet }) {
         window[MAP_GLOBAL] = map;
         window[LEAFLET_GLOBAL] = L;
         tileLayerRef.current = L.layerGroup().addTo(map);
+        zoneLabelsRef.current = createZoneLabels(L, map);
         markerLayerRef.current = L.layerGroup().addTo(map);
         setMapReady(true);
       })
@@ -161,6 +164,7 @@ export default function App({ dataset, loadLeaflet }) {
       tileLayerRef.current = null;
       realmPicturesRef.current.clear();
       markerLayerRef.current = null;
+      zoneLabelsRef.current = null;
       markersRef.current.clear();
     };
   }, [loadLeaflet]);
@@ -190,6 +194,7 @@ export default function App({ dataset, loadLeaflet }) {
     const bounds = L.latLngBounds(paddedBounds(info, BOUNDS_MARGIN));
     if (map.options.maxBounds) map.options.maxBounds = bounds;
     else map.setMaxBounds(bounds);
+    zoneLabelsRef.current.show(realm);
     showWholeRealm(map, info);
   }, [mapReady, realm, info]);
 
