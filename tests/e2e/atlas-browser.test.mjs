@@ -19,7 +19,8 @@ async function openAtlas() {
 const shown = (page, selector) => page.$eval(selector, (e) => getComputedStyle(e).display !== 'none' && e.getClientRects().length > 0);
 const cards = (page) => page.$$eval('.results-list > .result-card', (els) => els.map((c) => ({
   name: c.querySelector('.result-copy strong').textContent.trim(),
-  level: c.querySelector('.result-level').textContent,
+  // Places have no level (they sort as -1, with the unknown levels).
+  level: c.querySelector('.result-level')?.textContent ?? '',
 })));
 const levelOf = (text) => {
   const all = String(text).match(/\d+(?:\.\d+)?/g);
@@ -135,8 +136,9 @@ test('browser mode: the search is focused, and the list stays sorted after every
   for (const key of ['t', 'h', 'e']) {
     await page.keyboard.type(key);
     const typed = await page.$eval('.search-field input', (i) => i.value);
+    // The count is of the monsters; places the search finds are listed beside them.
     await page.waitForFunction((q) => {
-      const cs = [...document.querySelectorAll('.results-list > .result-card')];
+      const cs = [...document.querySelectorAll('.results-list > .result-card:not(.place-result-card)')];
       const total = document.querySelector('.named-browser-total').textContent;
       return cs.length > 0 && cs.every((c) => c.textContent.toLowerCase().includes(q)) && total === `${cs.length} shown`;
     }, typed);

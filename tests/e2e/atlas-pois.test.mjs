@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { orrimSuite, openPage } from './harness.mjs';
 import { settled } from './atlas-settled.mjs';
 import { pos, spotKey } from '../../web/atlas/addons/pois/model.js';
-import { readPois, readHorseRoutes } from '../../data/atlas/index.mjs';
+import { readPois, readHorseRoutes, readNamedMonsters } from '../../data/atlas/index.mjs';
 
 const env = orrimSuite();
 const WIDE = { width: 1450, height: 900 };
@@ -337,4 +337,40 @@ test('Truichon rides from "Tir na mBeo"; closing the popup clears the routes; Br
   // Closed from the map, the popup takes its rings and line along.
   await page.evaluate(() => window.__veyraMap.closePopup());
   assert.deepEqual((await routeLayer(page)).rings, []);
+});
+
+test('the search lists places as cards of their own; a card, clicked or taken with Enter, opens the place\'s popup', async () => {
+  const page = await openAtlas();
+  await page.click('.named-browser-launcher');
+  const search = async (text) => {
+    await page.fill('.search-field input', text);
+    await page.waitForFunction(() => !document.querySelector('.results-list[aria-busy]'));
+    await page.waitForTimeout(120);
+    return page.$$eval('.results-list > .result-card', (els) => els.map((e) => [e.classList.contains('place-result-card') ? 'place' : 'monster', e.querySelector('strong').textContent, e.querySelector('.result-copy > span').textContent]));
+  };
+  const places = (cards) => cards.filter(([kind]) => kind === 'place').map(([, name, line]) => `${name} | ${line}`);
+  assert.deepEqual(places(await search('Yarley')), ['Addard Yarley | Stable Master · Cornwall', "Yarley's Farm | Town · Cornwall"]);
+  // Places are not named monsters: the count leaves them out.
+  assert.equal(await page.$eval('.results-count', (e) => e.textContent), '0 shown');
+  assert.deepEqual(places(await search('ludlow')), ['Ludlow | Town · Black Mountains South']);
+  const healers = places(await search('healer'));
+  assert.equal(healers.length, 17);
+  assert.ok(healers.every((h) => h.includes(' | Healer · ')));
+  // The records spell the zone "Hadrians Walls": the monsters there are found all the same.
+  const wall = await search("Hadrian's Wall");
+  const there = readNamedMonsters().filter((m) => m.realm === 'albion' && m.zoneId === 'z015').map((m) => m.name).sort();
+  assert.deepEqual(wall.filter(([kind]) => kind === 'monster').map(([, name]) => name).sort(), there);
+
+  // Enter on a card opens the popup of its place.
+  await search("yarley's farm");
+  await page.focus('.place-result-card');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('.leaflet-popup .poi-popup h3')?.textContent === "Yarley's Farm");
+  // A place in a stack that opens on a click: its ring opens, then its popup.
+  await search('Minstrel Ygraine');
+  await page.click('.place-result-card');
+  await page.waitForFunction(() => document.querySelector('.leaflet-popup .poi-popup h3')?.textContent === 'Minstrel Ygraine', null, { timeout: 5000 });
+  // Towns' rings stand open at this zoom; this one is not a town's and opened for the card.
+  assert.ok((await page.$$eval(`${SHELLS}.poi-large`, (els) => els.map((e) => e.title))).includes('Minstrel Ygraine'));
+  assert.deepEqual(page.pageErrors, []);
 });

@@ -3,6 +3,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as geo from '../../web/atlas/src/geometry.js';
 import { keepApart } from '../../web/atlas/src/labels.js';
+import { foldText, searchMatcher } from '../../web/atlas/src/search.js';
+import { shownMonsters } from '../../web/atlas/src/model.js';
 
 const { REALM_MAPS } = geo;
 
@@ -103,6 +105,34 @@ test('labels kept apart: in order, each one clear of those kept before it', () =
   ];
   for (const [boxes, kept] of cases) assert.deepEqual(keepApart(boxes), kept, JSON.stringify(boxes));
   assert.deepEqual(keepApart([box(0, 0, 100, 14), box(103, 0, 200, 14)], 0), [0, 1]);
+});
+
+test('search: case, apostrophes and a final "s" of each word do not matter; plain text only', () => {
+  assert.deepEqual(["Hadrian's Wall", 'Hadrians Walls', '  YARLEY’S   Farm ', 'healers', 'Grass'].map(foldText), ['hadrian wall', 'hadrian wall', 'yarley farm', 'healer', 'gras']);
+  // [query, text, found]
+  const cases = [
+    ["Hadrian's Wall", 'Hadrians Walls', true], ['hadrians walls', "Hadrian's Wall", true], ['HADRIAN', 'Hadrians Walls', true],
+    ['yarley', "Yarley's Farm", true], ["yarley's", "Yarley's Farm", true], ['healers', 'Healer', true], ['healer', 'Healers', true],
+    ['71', '71-74', true], ['unknown', 'Unknown', true], ['farms', 'Yarley', false], ['wall', 'Cornwall', true], ['walls', 'Cornwall', true],
+    // A query that folds away to nothing is looked for as typed.
+    ['s', 'Sir Cador', true], ['s', 'Grunge', false], ["'", "Yarley's Farm", true], ["'", 'Ludlow', false],
+    ['.*', 'Ludlow', false], ['(', 'Ludlow', false], ['<b>', '<b>Grunge</b>', true],
+  ];
+  for (const [query, text, found] of cases) assert.equal(searchMatcher(query)(text), found, `${query} in ${text}`);
+  assert.equal(searchMatcher('   '), null);
+  assert.equal(searchMatcher(''), null);
+  assert.equal(searchMatcher(undefined), null);
+  assert.equal(searchMatcher('gru')('Sir Cador', 'Grunge'), true, 'any of the texts');
+  // The monster filter compares the same way: name, zone or level text.
+  const monsters = [
+    { name: 'Dinadan the Mad', zone: 'Hadrians Walls', level: '64' }, { name: 'Grunge', zone: 'Snowdonia', level: 'Unknown' },
+    { name: "Mordred's Barghest", zone: 'Llyn Barfog', level: '71-74' },
+  ];
+  const names = (search) => shownMonsters(monsters, { namedVisible: true, zone: 'all', search }).map((m) => m.name);
+  assert.deepEqual(names("Hadrian's Wall"), ['Dinadan the Mad']);
+  assert.deepEqual(names('mordreds barghests'), ["Mordred's Barghest"]);
+  assert.deepEqual(names('UNKNOWN'), ['Grunge']);
+  assert.deepEqual(names('  '), ['Dinadan the Mad', 'Grunge', "Mordred's Barghest"]);
 });
 
 test('level numbers: the largest number in the text, fractions included', () => {

@@ -140,7 +140,8 @@ function start(doc) {
     }
     const list = doc.querySelector(SELECTOR.resultsList);
     if (!list || resultsListBusy(doc)) return;
-    const own = [...list.children].filter((c) => c.classList.contains(CLASS.resultCard) && !c.classList.contains(DUNGEON_CARD)).length;
+    const own = [...list.children].filter((c) => c.classList.contains(CLASS.resultCard) && !c.classList.contains(DUNGEON_CARD)
+      && !c.classList.contains(CLASS.placeResultCard)).length;
     setText(doc.querySelector(SELECTOR.resultsCount), `${own + listedCount}${TEXT.shownSuffix}`);
     const empty = list.querySelector(`.${CLASS.emptyState}`);
     if (empty && empty.hidden !== listedCount > 0) empty.hidden = listedCount > 0;

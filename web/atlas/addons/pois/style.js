@@ -24,6 +24,12 @@ export const CSS = `
 .filter-symbol.poi-filter-symbol { width: 16px; height: 16px; border-radius: 0; background: none; display: inline-flex; }
 .poi-filter-symbol .poi-svg { width: 16px; height: 16px; filter: drop-shadow(0 1px 1px #000b); }
 
+.result-card.place-result-card .result-kind {
+  flex: 0 0 auto; width: 32px; height: 32px; border-radius: 16px; display: grid; place-items: center;
+  background: #0b0d0b; box-shadow: inset 0 0 0 1px #d6b65f59;
+}
+.result-kind .poi-svg { width: 18px; height: 18px; filter: drop-shadow(0 1px 1px #000b); }
+
 .poi-popup .poi-note {
   margin-top: 8px; padding: 7px 9px; border-radius: 7px; background: #ffffff08; border: 1px solid #dde1bf21;
   color: #d9dccb; font-size: 12.5px; line-height: 1.4;
