@@ -239,3 +239,47 @@ test('a sidebar that comes late is found; until then nothing is touched and noth
   ]), ['17', '2 shown', true, 'Results']);
   assert.deepEqual(page.pageErrors, []);
 });
+
+test('keyboard: Tab goes from the sidebar to the map and its zoom buttons, past no marker; the map takes arrows and +; Enter on a card opens its popup', async () => {
+  const { page } = await openAtlas();
+  // Points of interest, skulls and dungeon skulls are all on the map.
+  assert.ok(await page.$$eval('.leaflet-marker-pane .leaflet-marker-icon', (els) => els.length) > 300);
+  await page.focus('.reset-button');
+  const stops = [];
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    const at = await page.evaluate(() => {
+      const a = document.activeElement;
+      if (!a || a === document.body) return null;
+      return { cls: typeof a.className === 'string' ? a.className : '', inMap: !!a.closest('.map-stage'), marker: !!a.closest('.leaflet-marker-icon') };
+    });
+    if (!at || !at.inMap) break;
+    stops.push(at);
+  }
+  assert.ok(stops.length >= 2 && stops.length <= 4, JSON.stringify(stops));
+  assert.ok(stops.every((s) => !s.marker), 'no marker takes the focus');
+  assert.ok(stops.some((s) => s.cls.includes('leaflet-container')), 'the map itself takes the focus');
+  assert.ok(stops.some((s) => s.cls.includes('leaflet-control-zoom-in')));
+
+  // The focused map pans with the arrows and zooms with "+" (close enough in that the bounds leave room to pan).
+  await page.evaluate(() => window.__veyraMap.setView([3800, 3000], -1, { animate: false }));
+  await page.focus('.leaflet-container');
+  const where = () => page.evaluate(() => {
+    const m = window.__veyraMap;
+    return [m.getCenter().lng, m.getZoom()];
+  });
+  const [lng, zoom] = await where();
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction((x) => window.__veyraMap.getCenter().lng > x, lng);
+  await page.keyboard.press('+');
+  await page.waitForFunction((z) => window.__veyraMap.getZoom() === z + 0.5, zoom);
+
+  // The result list is the way to the markers: Enter on a card opens its monster's popup.
+  await page.click('.named-browser-launcher');
+  await page.keyboard.type('Arachneida');
+  await page.waitForFunction(() => document.querySelectorAll('.results-list > .result-card').length === 1);
+  await page.focus('.results-list > .result-card');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('.leaflet-popup .monster-popup h3')?.textContent === 'Arachneida');
+  assert.deepEqual(page.pageErrors, []);
+});

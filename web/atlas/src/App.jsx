@@ -238,7 +238,8 @@ export default function App({ dataset, loadLeaflet }) {
       const position = markerPosition(record);
       if (!position) continue;
       const created = { marker: null, con, level: playerLevel, realm };
-      const marker = L.marker(position, { icon: iconFor(con), title: String(record.name) });
+      // Out of the Tab order: the result cards are the keyboard's way to the markers.
+      const marker = L.marker(position, { icon: iconFor(con), title: String(record.name), keyboard: false });
       marker.bindPopup(() => buildPopup(document, record, created.con, created.level), { maxWidth: 300, minWidth: 230 });
       marker.on('click', () => setSelectedId(record.id));
       created.marker = marker;

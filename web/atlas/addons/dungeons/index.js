@@ -157,7 +157,8 @@ function start(doc) {
       const d = byDungeonId.get(m.dungeonId);
       if (!d) continue;
       const con = conColor(f.level, m.level);
-      const marker = L.marker(dungeonLatLng(d, m.x, m.y), { icon: iconFor(con), title: m.name });
+      // Out of the Tab order, as the application's skulls: the result cards lead to them.
+      const marker = L.marker(dungeonLatLng(d, m.x, m.y), { icon: iconFor(con), title: m.name, keyboard: false });
       marker.bindPopup(() => popupOf(m, con, f.level), { maxWidth: 300, minWidth: 230 });
       layers.monsters.addLayer(marker);
       markers.set(m.id, marker);

@@ -132,7 +132,8 @@ export function startPois({ data, routes, doc = document }) {
 
   function makeMarker(record, latLng, { realm, zoom, large, badge, zIndexOffset }) {
     const { L } = state;
-    const marker = L.marker(latLng, { icon: iconFor(record, { realm, zoom, large, badge }), title: displayName(record), zIndexOffset });
+    // Out of the Tab order, as the skulls: the search's place cards lead to them.
+    const marker = L.marker(latLng, { icon: iconFor(record, { realm, zoom, large, badge }), title: displayName(record), zIndexOffset, keyboard: false });
     marker.bindPopup(() => popupFor(record), POPUP_OPTIONS);
     markerOf.set(record, marker);
     if (record.type === 'stable master') {
