@@ -232,12 +232,13 @@ test('keeps and relic temples scale with the zoom, from 20.8 px to 187 px', asyn
     sizes.push([zoom, icon.w, Math.round(glyph * 10) / 10]);
   }
   assert.deepEqual(sizes, [[-3, 20.8, 20.8], [-2, 20.8, 20.8], [-1, 23, 23], [0, 47, 47], [1, 94, 94], [2, 187, 187]]);
-  // Every glyph on the map is a vector drawing with its dark shadow.
+  // Every glyph on the map is a vector drawing with its dark shadow drawn in, not a filter to work out on each repaint.
   const looks = await page.$$eval('.leaflet-marker-pane .poi-svg', (els) => els.map((e) => {
     const style = getComputedStyle(e);
-    return [style.backgroundImage.startsWith('url("data:image/svg+xml,'), /drop-shadow/.test(style.filter)];
+    const drawing = decodeURIComponent(style.backgroundImage);
+    return [drawing.startsWith('url("data:image/svg+xml,'), drawing.includes('<g transform="translate(0 1)" opacity=".5">'), style.filter];
   }));
-  assert.ok(looks.length > 50 && looks.every(([drawn, shadow]) => drawn && shadow));
+  assert.ok(looks.length > 50 && looks.every(([drawn, shadow, filter]) => drawn && shadow && filter === 'none'), JSON.stringify(looks[0]));
   const town = await titled(page, (pois.find((p) => p.realm === 'albion' && p.type === 'town')).name);
   assert.equal(town[0].w, 18);
 });

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { orrimSuite, openPage } from './harness.mjs';
-import { REALM_MAPS, ZONE_NAMES, realmTiles, CON_COLORS } from '../../web/atlas/src/geometry.js';
+import { REALM_MAPS, ZONE_NAMES, realmOverview, realmTiles, CON_COLORS } from '../../web/atlas/src/geometry.js';
 import { ATLAS_ADDONS } from '../../web/build.mjs';
 
 const env = orrimSuite();
@@ -150,9 +150,15 @@ test('start: status, zone list, counts, layer rows, legend, map options and glob
   const skull = await page.evaluate(() => {
     const s = document.querySelector('.leaflet-marker-pane .monster-skull.con-gray');
     const shell = s.closest('.monster-marker-shell');
-    return { fill: getComputedStyle(s).fill, size: [shell.offsetWidth, shell.offsetHeight], title: shell.title };
+    const shadow = s.querySelector('.monster-skull-shadow');
+    return {
+      fill: getComputedStyle(s).fill, size: [shell.offsetWidth, shell.offsetHeight], title: shell.title,
+      // The dark shadow is drawn in the glyph, a copy of its shape, not a filter worked out on each repaint.
+      shadow: [getComputedStyle(s).filter, shadow?.getAttribute('d') === s.lastElementChild.getAttribute('d'), shadow && getComputedStyle(shadow).fill],
+    };
   });
   assert.equal(skull.fill, 'rgb(185, 185, 185)');
+  assert.deepEqual(skull.shadow, ['none', true, 'rgb(0, 0, 0)']);
   assert.deepEqual(skull.size, [16, 16]);
   assert.ok(skull.title.length > 0);
   assert.equal(CON_COLORS.gray.marker, '#b9b9b9');
@@ -178,6 +184,7 @@ async function overlays(page) {
         interactive: l.options.interactive,
         bounds: [[b.getSouth(), b.getWest()], [b.getNorth(), b.getEast()]],
         natural: [el.naturalWidth, el.naturalHeight],
+        shown: getComputedStyle(el).visibility === 'visible',
         offset: Math.max(Math.abs(r.left - c.left - nw.x), Math.abs(r.top - c.top - nw.y), Math.abs(r.width - (se.x - nw.x)), Math.abs(r.height - (se.y - nw.y))),
       });
     });
@@ -188,7 +195,13 @@ async function overlays(page) {
 async function assertRealmShown(page, realm) {
   const info = REALM_MAPS[realm];
   const want = realmTiles(info);
-  const got = await overlays(page);
+  const all = await overlays(page);
+  // The small picture of the whole realm first, then the tiles.
+  const [overview, ...got] = all;
+  const small = realmOverview(info);
+  assert.deepEqual([overview.src, overview.bounds, overview.interactive, overview.natural, overview.shown],
+    [small.path, [[0, 0], [info.height, info.width]], false, [small.width, small.height], true], `${realm} overview`);
+  assert.ok(overview.offset < 1.5);
   assert.equal(got.length, want.length, `${realm}: one overlay per tile`);
   got.forEach((o, i) => {
     const t = want[i];
@@ -254,6 +267,26 @@ const pictureOnScreen = (page, realm) => page.evaluate(([h, w]) => {
   const size = map.getSize();
   return { left: Math.round(nw.x), top: Math.round(nw.y), right: Math.round(size.x - se.x), bottom: Math.round(size.y - se.y), zoom: map.getZoom() };
 }, [REALM_MAPS[realm].height, REALM_MAPS[realm].width]);
+
+test('at the far zooms the overview stands in for the tiles, which are not drawn; from zoom -2.75 the tiles show over it', async () => {
+  const { page } = await openAtlas();
+  const drawn = () => page.evaluate(() => {
+    const imgs = [...document.querySelectorAll('.leaflet-overlay-pane img')];
+    const shown = (e) => getComputedStyle(e).visibility === 'visible';
+    return {
+      zoom: window.__veyraMap.getZoom(),
+      overview: imgs.filter((e) => e.classList.contains('albion-map-overview')).map(shown),
+      tiles: imgs.filter((e) => e.classList.contains('albion-map-image')).filter(shown).length,
+    };
+  });
+  // The overview is drawn at 1/8 of the tiles' size, so it is sharp up to zoom -3.
+  for (const [zoom, tiles] of [[-3.5, 0], [-3, 0], [-2.75, 48], [0, 48]]) {
+    await page.evaluate((z) => window.__veyraMap.setView([3774, 3040], z, { animate: false }), zoom);
+    assert.deepEqual(await drawn(), { zoom, overview: [true], tiles }, `at ${zoom}`);
+  }
+  // Hidden, the tiles have still come, ready for the closer zooms.
+  assert.equal(await page.$$eval('.leaflet-overlay-pane img.albion-map-image', (els) => els.filter((e) => e.complete && e.naturalWidth > 0).length), 48);
+});
 
 test('the whole realm picture at the start, after a realm switch and after reset, at window sizes from 900 × 650 up', async () => {
   const cut = [];

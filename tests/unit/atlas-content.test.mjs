@@ -229,6 +229,28 @@ for (const realm of REALM_IDS) {
       assert.ok(gold > 10, `${realm} ${zoneId}: border drawn (${gold} gold samples)`);
     }
 
+    // The overview is the same map at an eighth of the size: land and water where the tiles have them.
+    const small = geo.realmOverview(map);
+    const overview = PNG.sync.read(fs.readFileSync(path.join(BUILD_DIR, 'docroot', 'atlas', small.file)));
+    assert.deepEqual([overview.width, overview.height], [small.width, small.height]);
+    const far = (x, y) => {
+      const here = land(x, y);
+      for (let dx = -32; dx <= 32; dx += 8) for (let dy = -32; dy <= 32; dy += 8) if (land(x + dx, y + dy) !== here) return null;
+      return here;
+    };
+    let agree = 0;
+    let sampled = 0;
+    for (let i = 0; i < 3000; i++) {
+      const x = next() * map.width;
+      const y = next() * map.height;
+      const expected = far(x, y);
+      if (expected === null) continue;
+      const k = (Math.floor(y / 8) * overview.width + Math.floor(x / 8)) * 4;
+      sampled++;
+      if (!looksLikeWater([overview.data[k], overview.data[k + 1], overview.data[k + 2]]) === expected) agree++;
+    }
+    assert.ok(sampled > 1000 && agree >= sampled * 0.98, `${realm} overview: ${agree} of ${sampled} points agree with the land rule`);
+
     // Every named monster stands on painted land.
     for (const m of monsters.filter((m) => m.realm === realm)) {
       const [px, py] = pixelOf(m);

@@ -135,6 +135,19 @@ test('search: case, apostrophes and a final "s" of each word do not matter; plai
   assert.deepEqual(names('  '), ['Dinadan the Mad', 'Grunge', "Mordred's Barghest"]);
 });
 
+test('overview pictures: an eighth of each realm, whole pixels rounded up, over the realm rectangle', () => {
+  const rows = geo.REALM_IDS.map((id) => {
+    const o = geo.realmOverview(REALM_MAPS[id]);
+    return [o.path, o.width, o.height, o.bounds];
+  });
+  assert.deepEqual(rows, [
+    ['./maps/albion/overview.png', 760, 944, [[0, 0], [7548, 6080]]],
+    ['./maps/hibernia/overview.png', 576, 960, [[0, 0], [7680, 4608]]],
+    ['./maps/midgard/overview.png', 288, 448, [[0, 0], [3582, 2304]]],
+  ]);
+  assert.equal(geo.OVERVIEW_ZOOM, -3);
+});
+
 test('level numbers: the largest number in the text, fractions included', () => {
   const cases = [['45-47', 47], ['71-74', 74], ['35', 35], [35, 35], ['12.5', 12.5], [12.5, 12.5], ['Unknown', undefined],
     ['', undefined], ['lvl 7 to 9 (boss 10)', 10], ['3.', 3], [null, undefined], ['0', 0]];

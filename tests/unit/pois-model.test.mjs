@@ -65,6 +65,12 @@ test('kinds: titles, class names, glyphs', () => {
     const markup = decodeURIComponent(m[2]);
     assert.ok(markup.includes(`class="poi-svg ${m[1]}"`) && markup.endsWith('</svg>'), m[1]);
     assert.equal((markup.match(/<(path|circle|rect|g)\b/g) || []).length, (markup.match(/\/>|<\/g>/g) || []).length, `${m[1]}: every shape closed`);
+    // Its shadow: the same shapes in black, a unit lower, under the drawing.
+    const open = '<g transform="translate(0 1)" opacity=".5">';
+    const tail = markup.slice(markup.indexOf(open) + open.length);
+    const black = (body) => body.replace(/(fill|stroke)="#[0-9a-f]+"/gi, '$1="#000"');
+    const split = [...tail.matchAll(/<\/g>/g)].map((x) => x.index).find((i) => black(tail.slice(i + 4, -6)) === tail.slice(0, i));
+    assert.ok(markup.includes(open) && split !== undefined && tail.endsWith('</svg>'), `${m[1]}: a black copy of the drawing under it`);
   }
 });
 

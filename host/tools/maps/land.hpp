@@ -53,6 +53,9 @@ struct Realm {
   std::vector<Lake> lakes;
   std::vector<River> rivers;
   std::vector<Tile> tiles;
+  // The whole picture drawn small, for the far zooms: its file and size.
+  std::string overview_file;
+  int overview_width, overview_height;
 };
 
 double lattice_value(std::int32_t ix, std::int32_t iy, std::int32_t seed);

@@ -3,7 +3,8 @@
 // driven from effects only.
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import {
-  COLORS, REALM_IDS, REALM_MAPS, conClass, conColor, fitZoom, formatThousands, paddedBounds, realmBounds, realmTiles,
+  COLORS, OVERVIEW_ZOOM, REALM_IDS, REALM_MAPS, conClass, conColor, fitZoom, formatThousands, paddedBounds, realmBounds,
+  realmOverview, realmTiles,
 } from './geometry.js';
 import {
   CLASS, ID, LEAFLET_GLOBAL, MAP_GLOBAL, TEXT, allZonesText, loadingText, mapImageClass, mapStageLabel, shownText,
@@ -49,6 +50,29 @@ function showWholeRealm(map, info, options = {}) {
     map.fire('zoomlevelschange');
   }
   map.fitBounds(realmBounds(info), { padding: FIT_PADDING, ...options });
+}
+
+// Milestones of the window's first view, as user-timing marks that the Atlas
+// benchmark reads: "atlas:map" (the map exists), "atlas:tiles" (the first realm's
+// picture loaded, the overview or the tiles as the zoom shows) and
+// "atlas:markers" (its skulls placed), each set once, on the frame after the one
+// that drew it.
+function markDrawn(name) {
+  if (performance.getEntriesByName(name, 'mark').length) return;
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    if (!performance.getEntriesByName(name, 'mark').length) performance.mark(name);
+  }));
+}
+
+// At the far zooms the realm's small overview picture is shown and the tiles are
+// not drawn at all (nor decoded): each would be decoded at 1024 px to be drawn a
+// few dozen pixels wide, and every repaint would scale them all down again. On a
+// screen with more pixels per point the tiles take over sooner.
+const FAR = 'atlas-far';
+const TILE = 'realm-tile';
+function showTilesForZoom(map) {
+  const far = map.getZoom() <= OVERVIEW_ZOOM - Math.log2(window.devicePixelRatio || 1);
+  map.getContainer().classList.toggle(FAR, far);
 }
 
 // The Leaflet namespace as a plain object, whichever way the module comes.
@@ -149,10 +173,13 @@ export default function App({ dataset, loadLeaflet }) {
         leafletRef.current = L;
         window[MAP_GLOBAL] = map;
         window[LEAFLET_GLOBAL] = L;
+        showTilesForZoom(map);
+        map.on('zoomend', () => showTilesForZoom(map));
         tileLayerRef.current = L.layerGroup().addTo(map);
         zoneLabelsRef.current = createZoneLabels(L, map);
         markerLayerRef.current = L.layerGroup().addTo(map);
         setMapReady(true);
+        markDrawn('atlas:map');
       })
       .catch(() => {
         // Without the map library the sidebar keeps working; the cover stays.
@@ -180,8 +207,23 @@ export default function App({ dataset, loadLeaflet }) {
     const pictures = realmPicturesRef.current;
     if (!pictures.has(realm)) {
       const group = L.layerGroup();
-      for (const tile of realmTiles(info)) {
-        group.addLayer(L.imageOverlay(tile.path, tile.bounds, { interactive: false, className: mapImageClass(realm) }));
+      const overview = realmOverview(info);
+      // The first view's picture is drawn once what it shows has come: the overview
+      // at the far zooms, every tile closer in.
+      const far = () => map.getContainer().classList.contains(FAR);
+      const small = L.imageOverlay(overview.path, overview.bounds, { interactive: false, className: `${realm}-map-overview` });
+      small.once('load', () => {
+        if (far()) markDrawn('atlas:tiles');
+      });
+      group.addLayer(small);
+      const tiles = realmTiles(info);
+      let loading = tiles.length;
+      for (const tile of tiles) {
+        const overlay = L.imageOverlay(tile.path, tile.bounds, { interactive: false, className: `${mapImageClass(realm)} ${TILE}` });
+        overlay.once('load', () => {
+          if (--loading === 0 && !far()) markDrawn('atlas:tiles');
+        });
+        group.addLayer(overlay);
       }
       pictures.set(realm, group);
     }
@@ -246,6 +288,7 @@ export default function App({ dataset, loadLeaflet }) {
       layer.addLayer(marker);
       markers.set(record.id, created);
     }
+    if (markers.size > 0) markDrawn('atlas:markers');
   }, [mapReady, realm, shown, playerLevel]);
 
   const switchRealm = useCallback((id) => {

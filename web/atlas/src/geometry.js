@@ -118,6 +118,23 @@ export function realmTiles(map) {
   return tiles;
 }
 
+// The realm picture drawn small (1/OVERVIEW_SCALE of its size): at the far zooms
+// it stands in for the tiles, which would each be decoded at full size to be shown
+// a few dozen pixels wide, and it lies under them while they load. From the zoom
+// at which it would be shown larger than it is drawn, the tiles take over.
+export const OVERVIEW_SCALE = 8;
+export const OVERVIEW_ZOOM = -Math.log2(OVERVIEW_SCALE);
+export function realmOverview(map) {
+  const file = `${map.tilePath.replace(/\/tiles$/, '')}/overview.png`;
+  return {
+    file,
+    path: `./${file}`,
+    width: Math.ceil(map.width / OVERVIEW_SCALE),
+    height: Math.ceil(map.height / OVERVIEW_SCALE),
+    bounds: realmBounds(map),
+  };
+}
+
 // The whole realm picture as a map rectangle [[0, 0], [height, width]].
 export const realmBounds = (map) => [[0, 0], [map.height, map.width]];
 

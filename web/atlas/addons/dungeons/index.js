@@ -29,7 +29,8 @@ const LABEL_INSET = 2;
 const LABEL_WITH_RANGE = 140;
 
 const STYLE = `
-.dungeon-map-image { filter: drop-shadow(0 0 18px #000) drop-shadow(0 6px 26px #000c); }
+/* A box shadow, not a filter: the pictures are square, and a filter is worked out again on every repaint. */
+.dungeon-map-image { box-shadow: 0 0 18px #000, 0 6px 26px #000c; }
 .leaflet-marker-icon.dungeon-map-label-shell { background: transparent; border: 0; pointer-events: none; }
 .dungeon-map-label {
   display: flex; align-items: center; gap: 7px; max-width: 220px; height: 28px; padding: 0 10px; box-sizing: border-box;
