@@ -64,9 +64,8 @@ export function readDungeonMonsters(file = DUNGEON_MONSTERS_FILE) {
   return JSON.parse(fs.readFileSync(file, 'utf8'));
 }
 
-export function writeDungeonMonsters(records, file = DUNGEON_MONSTERS_FILE) {
-  fs.writeFileSync(file, `[\n${records.map((r) => JSON.stringify(r)).join(',\n')}\n]\n`);
-}
+// The dungeon monsters' file text: a JSON array, one record per line.
+export const dungeonMonstersText = (records) => `[\n${records.map((r) => JSON.stringify(r)).join(',\n')}\n]\n`;
 
 // The plan of a dungeon of the layout table (by its picture file name).
 export function readDungeonPlan(file) {

@@ -91,7 +91,8 @@ async function resortAfterKeystroke(page) {
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, q);
       input.dispatchEvent(new Event('input', { bubbles: true }));
       const check = () => {
-        const cards = [...document.querySelectorAll('.results-list > .result-card')];
+        // The monsters' cards (places the search finds are listed after them, with no level).
+        const cards = [...document.querySelectorAll('.results-list > .result-card:not(.place-result-card)')];
         const all = cards.every((c) => c.textContent.toLowerCase().includes(q));
         const sorted = cards.every((c, k) => k === 0 || levelOf(cards[k - 1].querySelector('.result-level').textContent) >= levelOf(c.querySelector('.result-level').textContent));
         const complete = document.querySelector('.named-browser-total').textContent === `${cards.length} shown` && cards.some((c) => c.classList.contains('dungeon-result-card'));

@@ -3,12 +3,21 @@
 //     overlay and marker in place, player-level change to every marker recoloured,
 //     search keystroke to list and markers updated; each next to a baseline measured
 //     in the same page (the same event on an element nobody listens to);
+//   - opening the Atlas, in the desktop program's "atlas" window and in a new
+//     Chromium page, in turns in one run: from the click on the Atlas link (a new
+//     page in Chromium) until the map exists, its skulls are drawn and its picture
+//     is drawn (the page's own user-timing marks); the desktop's time against
+//     Chromium's, and whether the desktop window shows white before its first view;
 //   - the desktop program under Xvfb: the Atlas window's web process memory with
 //     Albion shown, next to the main window's.
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { PNG } from 'pngjs';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
-import { startDisplay, startApp, waitFor, descendants, sleep } from '../desktop/harness.mjs';
+import { startDisplay, startApp, waitFor, descendants, sleep, geometry } from '../desktop/harness.mjs';
 import { traceMarks } from './mark-cpu.mjs';
 
 const LOADS = Number(process.env.ATLAS_BENCH_LOADS || 7);
@@ -22,14 +31,15 @@ const stats = (v) => {
 const ms = (x) => `${x.toFixed(2).padStart(8)} ms`;
 
 // Installed before the page's scripts: notes when the map exists, when all 212
-// skulls are drawn and when every tile has been decoded.
+// skulls are drawn and when every tile has come (at the first view's far zoom the
+// overview picture is drawn in their place).
 function startProbe() {
   window.__t = {};
   const tick = () => {
     const t = performance.now();
     if (!window.__t.map && window.__veyraMap) window.__t.map = t;
     if (!window.__t.markers && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)').length === 212) window.__t.markers = t;
-    const tiles = document.querySelectorAll('.leaflet-overlay-pane img:not(.dungeon-map-image)');
+    const tiles = document.querySelectorAll('.leaflet-overlay-pane img[class*="-map-image"]:not(.dungeon-map-image)');
     if (!window.__t.tiles && tiles.length === 48 && [...tiles].every((i) => i.complete && i.naturalWidth > 0)) window.__t.tiles = t;
     if (!window.__t.tiles) setTimeout(tick, 1);
   };
@@ -40,7 +50,7 @@ function startProbe() {
 async function timeActions({ kind, samples }) {
   const tickOnce = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0); });
   const markers = () => document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)');
-  const overlays = () => document.querySelectorAll('.leaflet-overlay-pane img:not(.dungeon-map-image)');
+  const overlays = () => document.querySelectorAll('.leaflet-overlay-pane img[class*="-map-image"]:not(.dungeon-map-image)');
   const byText = (t) => [...document.querySelectorAll('.realm-switch button')].find((b) => b.textContent === t);
   const setValue = (el, value) => {
     const proto = el.tagName === 'SELECT' ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
@@ -71,7 +81,7 @@ async function timeActions({ kind, samples }) {
       act = () => { setValue(search, value); search.dispatchEvent(new Event('input', { bubbles: true })); };
       // The application's own cards (the dungeon script adds its cards 20 ms later,
       // measured by its own benchmark): their number changes between "m" and "mo".
-      const ownCards = () => document.querySelectorAll('.result-card:not(.dungeon-result-card)').length;
+      const ownCards = () => document.querySelectorAll('.result-card:not(.dungeon-result-card):not(.place-result-card)').length;
       const before = ownCards();
       done = () => {
         const cards = ownCards();
@@ -123,7 +133,7 @@ async function browserFigures() {
     const med = (k) => stats(loads.map((l) => l[k])).median;
     console.log(`  page start to map ready (map created)     ${ms(med('map'))}`);
     console.log(`  page start to 212 skulls drawn            ${ms(med('markers'))}`);
-    console.log(`  page start to all 48 tiles decoded        ${ms(med('tiles'))}`);
+    console.log(`  page start to all 48 tiles loaded         ${ms(med('tiles'))}`);
     console.log(`  baseline: a small document from the store ${ms(stats(blank).median)} (response end)`);
     await page.waitForTimeout(500);
     const results = {};
@@ -193,7 +203,7 @@ async function desktopFigures() {
     await app.eval('main', `document.querySelector('[data-atlas-link]').click(); return true;`);
     await app.waitForPage('atlas');
     await waitFor(async () => app.eval('atlas', `
-      const tiles = [...document.querySelectorAll('.leaflet-overlay-pane img:not(.dungeon-map-image)')];
+      const tiles = [...document.querySelectorAll('.leaflet-overlay-pane img[class*="-map-image"]:not(.dungeon-map-image)')];
       return tiles.length === 48 && tiles.every((t) => t.complete && t.naturalWidth > 0)
         && document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)').length === 212;`), { what: 'Albion shown', timeoutMs: 60000 });
     await sleep(3000);
@@ -212,5 +222,110 @@ async function desktopFigures() {
   }
 }
 
+// ---- opening the Atlas: the desktop window against Chromium ----
+
+const OPENS = Number(process.env.ATLAS_BENCH_OPENS || 7);
+const OPEN_TARGET = 1.2;
+// The page's marks of its first view, in the order they come.
+const VIEW_MARKS = ['atlas:map', 'atlas:markers', 'atlas:tiles'];
+const marksDone = `${JSON.stringify(VIEW_MARKS)}.every((n) => performance.getEntriesByName(n, 'mark').length > 0)`;
+// Epoch milliseconds of each mark (both programs' pages share the machine's clock).
+const readMarks = `return Object.fromEntries(${JSON.stringify(VIEW_MARKS)}.map((n) => [n, performance.timeOrigin + performance.getEntriesByName(n, 'mark')[0].startTime]));`;
+const run = promisify(execFile);
+
+// Whether a screenshot of the middle of the window is mostly white.
+function whiteShot(file) {
+  const png = PNG.sync.read(fs.readFileSync(file));
+  let white = 0;
+  let all = 0;
+  for (let i = 0; i < png.data.length; i += 4 * 7, all++) if (png.data[i] > 225 && png.data[i + 1] > 225 && png.data[i + 2] > 225) white++;
+  return white > all / 2;
+}
+
+async function openingFigures() {
+  const x = await startDisplay();
+  const server = await startOrrim();
+  const browser = await launchBrowser();
+  let app;
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'orrim-atlas-open-'));
+  try {
+    app = await startApp(x);
+    const desktop = [];
+    const chromium = [];
+    const openDesktop = async ({ watch = false } = {}) => {
+      const t0 = await app.eval('main', `const t = performance.timeOrigin + performance.now(); document.querySelector('[data-atlas-link]').click(); return t;`);
+      // Screenshots of the middle of the window while it opens (only when watching: they take CPU).
+      const seen = [];
+      let stop = !watch;
+      const sampler = (async () => {
+        while (!stop) {
+          const w = await app.window('atlas').catch(() => null);
+          if (w && w.xid) {
+            const g = await geometry(x, w.xid).catch(() => null);
+            if (g && g.viewable) {
+              const file = path.join(shots, `s${seen.length}.png`);
+              const at = Date.now() - t0;
+              await run('scrot', ['-o', '-a', `${g.x + g.width / 2 - 150},${g.y + g.height / 2 - 100},300,200`, file], { env: x.env });
+              seen.push({ at, file });
+              continue;
+            }
+          }
+          await sleep(10);
+        }
+      })();
+      await waitFor(async () => app.eval('atlas', `return ${marksDone}`).catch(() => false), { what: 'the Atlas drawn', timeoutMs: 120000, intervalMs: 25 });
+      const marks = await app.eval('atlas', readMarks);
+      stop = true;
+      await sampler;
+      await app.eval('atlas', 'window.__VEMMO__.windows.self().close()').catch(() => {});
+      await waitFor(async () => !(await app.window('atlas')), { what: 'the Atlas window closed' });
+      return { marks: Object.fromEntries(Object.entries(marks).map(([k, v]) => [k, v - t0])), seen };
+    };
+    const openChromium = async () => {
+      const context = await browser.newContext({ viewport: { width: 1450, height: 900 } });
+      await isolateNetwork(context);
+      const t0 = Date.now();
+      const page = await context.newPage();
+      await page.goto(`${server.url}atlas/index.html`);
+      await page.waitForFunction(new Function(`return ${marksDone}`), null, { timeout: 120000, polling: 25 });
+      const marks = await page.evaluate(new Function(readMarks));
+      await context.close();
+      return { marks: Object.fromEntries(Object.entries(marks).map(([k, v]) => [k, v - t0])) };
+    };
+    // A first opening of each warms the caches; then they take turns.
+    await openDesktop();
+    await openChromium();
+    for (let i = 0; i < OPENS; i++) {
+      desktop.push((await openDesktop()).marks);
+      chromium.push((await openChromium()).marks);
+    }
+    const watched = await openDesktop({ watch: true });
+    const med = (list, k) => stats(list.map((m) => m[k])).median;
+    const drawn = (m) => Math.max(m['atlas:markers'], m['atlas:tiles']);
+    console.log(`atlas bench: opening the Atlas, ${OPENS} times each in turns, 1450 × 900, from the click on the Atlas link (Chromium: a new page)`);
+    console.log(`  machine load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores; medians`);
+    console.log(`  ${''.padEnd(30)} ${'desktop'.padStart(11)} ${'Chromium'.padStart(11)}   ratio`);
+    const rows = [['map created', 'atlas:map'], ['skulls drawn', 'atlas:markers'], ['realm picture drawn', 'atlas:tiles']];
+    for (const [label, k] of rows) {
+      console.log(`  ${label.padEnd(30)} ${ms(med(desktop, k))} ${ms(med(chromium, k))}   ${(med(desktop, k) / med(chromium, k)).toFixed(2)}x`);
+    }
+    const ratio = stats(desktop.map(drawn)).median / stats(chromium.map(drawn)).median;
+    console.log(`  ${'first view drawn (both)'.padEnd(30)} ${ms(stats(desktop.map(drawn)).median)} ${ms(stats(chromium.map(drawn)).median)}   ` +
+      `${ratio.toFixed(2)}x (target <= ${OPEN_TARGET.toFixed(2)}x) ${ratio <= OPEN_TARGET ? 'OK' : 'OVER TARGET'}`);
+    const white = watched.seen.filter((s) => s.at < drawn(watched.marks) && whiteShot(s.file));
+    console.log(`  desktop window before its first view (one more opening, watched): ${watched.seen.filter((s) => s.at < drawn(watched.marks)).length} screenshots, ` +
+      `${white.length} of them white${white.length ? ` (the last at ${white.at(-1).at} ms)` : ''}`);
+  } finally {
+    await browser.close();
+    await server.stop();
+    await app?.stop();
+    await x.stop();
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+}
+
 await browserFigures();
-if (process.env.ATLAS_BENCH_DESKTOP !== "0") await desktopFigures();
+if (process.env.ATLAS_BENCH_DESKTOP !== "0") {
+  await openingFigures();
+  await desktopFigures();
+}

@@ -19,7 +19,8 @@ async function openAtlas() {
 const shown = (page, selector) => page.$eval(selector, (e) => getComputedStyle(e).display !== 'none' && e.getClientRects().length > 0);
 const cards = (page) => page.$$eval('.results-list > .result-card', (els) => els.map((c) => ({
   name: c.querySelector('.result-copy strong').textContent.trim(),
-  level: c.querySelector('.result-level').textContent,
+  // Places have no level (they sort as -1, with the unknown levels).
+  level: c.querySelector('.result-level')?.textContent ?? '',
 })));
 const levelOf = (text) => {
   const all = String(text).match(/\d+(?:\.\d+)?/g);
@@ -127,18 +128,17 @@ test('browser mode: the search is focused, and the list stays sorted after every
   const names = list.map((c) => c.name);
   const wrath = names.indexOf('Wrath of Mordred');
   assert.ok(list.slice(wrath + 1).every((c) => levelOf(c.level) <= 73) && list.slice(0, wrath).every((c) => levelOf(c.level) >= 74));
-  // Grunge (judged -1) ends the list together with the other unknown levels, in name order.
-  const unknown = list.findIndex((c) => c.level === 'Unknown');
-  assert.ok(unknown > 0 && list.slice(unknown).every((c) => c.level === 'Unknown'));
-  assert.ok(names.indexOf('Grunge') >= unknown);
+  // Grunge, whose level is unknown (judged -1), ends the list.
+  assert.deepEqual(list.at(-1), { name: 'Grunge', level: 'Unknown' });
   assert.ok(names.indexOf('Whisperer') >= 0, 'dungeon monsters are sorted in with the others');
 
   // Typing: every keystroke filters, and the list is sorted again within the next frames.
   for (const key of ['t', 'h', 'e']) {
     await page.keyboard.type(key);
     const typed = await page.$eval('.search-field input', (i) => i.value);
+    // The count is of the monsters; places the search finds are listed beside them.
     await page.waitForFunction((q) => {
-      const cs = [...document.querySelectorAll('.results-list > .result-card')];
+      const cs = [...document.querySelectorAll('.results-list > .result-card:not(.place-result-card)')];
       const total = document.querySelector('.named-browser-total').textContent;
       return cs.length > 0 && cs.every((c) => c.textContent.toLowerCase().includes(q)) && total === `${cs.length} shown`;
     }, typed);
@@ -237,5 +237,49 @@ test('a sidebar that comes late is found; until then nothing is touched and noth
     document.querySelector('.filter-row').classList.contains('named-location-row-hidden'),
     document.getElementById('results-title').textContent,
   ]), ['17', '2 shown', true, 'Results']);
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('keyboard: Tab goes from the sidebar to the map and its zoom buttons, past no marker; the map takes arrows and +; Enter on a card opens its popup', async () => {
+  const { page } = await openAtlas();
+  // Points of interest, skulls and dungeon skulls are all on the map.
+  assert.ok(await page.$$eval('.leaflet-marker-pane .leaflet-marker-icon', (els) => els.length) > 300);
+  await page.focus('.reset-button');
+  const stops = [];
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    const at = await page.evaluate(() => {
+      const a = document.activeElement;
+      if (!a || a === document.body) return null;
+      return { cls: typeof a.className === 'string' ? a.className : '', inMap: !!a.closest('.map-stage'), marker: !!a.closest('.leaflet-marker-icon') };
+    });
+    if (!at || !at.inMap) break;
+    stops.push(at);
+  }
+  assert.ok(stops.length >= 2 && stops.length <= 4, JSON.stringify(stops));
+  assert.ok(stops.every((s) => !s.marker), 'no marker takes the focus');
+  assert.ok(stops.some((s) => s.cls.includes('leaflet-container')), 'the map itself takes the focus');
+  assert.ok(stops.some((s) => s.cls.includes('leaflet-control-zoom-in')));
+
+  // The focused map pans with the arrows and zooms with "+" (close enough in that the bounds leave room to pan).
+  await page.evaluate(() => window.__veyraMap.setView([3800, 3000], -1, { animate: false }));
+  await page.focus('.leaflet-container');
+  const where = () => page.evaluate(() => {
+    const m = window.__veyraMap;
+    return [m.getCenter().lng, m.getZoom()];
+  });
+  const [lng, zoom] = await where();
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction((x) => window.__veyraMap.getCenter().lng > x, lng);
+  await page.keyboard.press('+');
+  await page.waitForFunction((z) => window.__veyraMap.getZoom() === z + 0.5, zoom);
+
+  // The result list is the way to the markers: Enter on a card opens its monster's popup.
+  await page.click('.named-browser-launcher');
+  await page.keyboard.type('Arachneida');
+  await page.waitForFunction(() => document.querySelectorAll('.results-list > .result-card').length === 1);
+  await page.focus('.results-list > .result-card');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('.leaflet-popup .monster-popup h3')?.textContent === 'Arachneida');
   assert.deepEqual(page.pageErrors, []);
 });

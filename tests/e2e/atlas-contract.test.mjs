@@ -67,10 +67,12 @@ test('every name of the contract is found in the running page, by an add-on wait
     const out = [];
     // Classes present only in some states.
     // (The disabled stand-in rows are checked as first rendered, below.)
-    const later = new Set([C.CLASS.sidebarOpen, C.CLASS.resultCardActive, C.CLASS.emptyState, C.CLASS.mapLoading, C.CLASS.filterRowDisabled]);
+    // (Place cards come with a search that finds a place, below.)
+    const later = new Set([C.CLASS.sidebarOpen, C.CLASS.resultCardActive, C.CLASS.emptyState, C.CLASS.mapLoading, C.CLASS.filterRowDisabled,
+      C.CLASS.placeResultCard]);
     for (const [key, cls] of Object.entries(C.CLASS)) if (!later.has(cls) && !document.querySelector(`.${cls}`)) out.push(`class ${key}=${cls}`);
     for (const [key, id] of Object.entries(C.ID)) if (!document.getElementById(id)) out.push(`id ${key}=${id}`);
-    for (const [key, sel] of Object.entries(C.SELECTOR)) if (!document.querySelector(sel)) out.push(`selector ${key}=${sel}`);
+    for (const [key, sel] of Object.entries(C.SELECTOR)) if (sel !== C.SELECTOR.placeResultCards && !document.querySelector(sel)) out.push(`selector ${key}=${sel}`);
     // Texts: in the page's text or in an attribute (placeholder, accessible name).
     const attributes = [...document.querySelectorAll('[placeholder], [aria-label]')].flatMap((e) => [e.placeholder, e.getAttribute('aria-label')]);
     const textNodes = [];
@@ -105,6 +107,16 @@ test('every name of the contract is found in the running page, by an add-on wait
     return out;
   });
   assert.deepEqual(missing, []);
+
+  // A search that finds a place lists it as a card of the points-of-interest add-on's, among the result cards.
+  await page.fill('.search-field input', 'Ludlow');
+  await page.waitForFunction(() => {
+    const C = window.AtlasContract;
+    return document.querySelector(`${C.SELECTOR.resultsList} > ${C.SELECTOR.placeResultCards}.${C.CLASS.resultCard}`);
+  });
+  await page.fill('.search-field input', '');
+  await page.waitForFunction(() => !document.querySelector(window.AtlasContract.SELECTOR.placeResultCards)
+    && document.querySelectorAll('.results-list > .result-card').length === 212);
 
   // A realm switch: markers and status at once, the cards just after, the list busy until then.
   const switched = await page.evaluate(async () => {

@@ -93,7 +93,7 @@ test('pictures in a centred row below the realm, labels, bounds; Midgard and Hib
     assert.deepEqual(got.pictures.map((p) => [p.src, p.bounds, p.interactive]), want.map((d) => [`./maps/dungeons/${d.file}`, dungeonBounds(d), false]), realm);
     for (const p of got.pictures) assert.ok(Math.abs(p.natural[0] - 883) <= 2 && p.natural[0] === p.natural[1], `${p.src} is a square of about 883 px`);
     assert.deepEqual(got.labels.map((l) => l.text), want.map((d) => [d.name, d.levelRange]));
-    assert.ok(got.labels.every((l) => l.size[0] === 220 && l.size[1] === 28 && l.events === 'none'), JSON.stringify(got.labels[0]));
+    assert.ok(got.labels.every((l) => l.size[0] <= 220 && l.events === 'none'), JSON.stringify(got.labels[0]));
     assert.deepEqual(got.max, max, `${realm} bounds`);
   }
   // Albion's row can be reached by dragging down: the view goes below the realm's bottom edge and stops 90 units under the row.
@@ -116,6 +116,60 @@ test('pictures in a centred row below the realm, labels, bounds; Midgard and Hib
   });
   assert.ok(onScreen >= 3, `${onScreen} dungeon pictures on screen`);
   assert.deepEqual(net.failed, []);
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('dungeon labels fit their pictures at every zoom, never overlap, carry the whole name as title and stay above the skulls', async () => {
+  const { page } = await openAtlas();
+  for (const realm of ['albion', 'midgard']) {
+    if (realm !== 'albion') {
+      await page.click(`.realm-switch button:has-text("${realm[0].toUpperCase()}${realm.slice(1)}")`);
+      await settled(page, realm);
+    }
+    const row = realmDungeons(realm);
+    const [[south], [north]] = dungeonBounds(row[0]);
+    const middle = [(south + north) / 2, (row[0].x0 + row.at(-1).x0 + row.at(-1).size) / 2];
+    const least = await page.evaluate(() => window.__veyraMap.getMinZoom());
+    for (let zoom = least; zoom <= 2; zoom += 0.5) {
+      await page.evaluate(([ll, z]) => window.__veyraMap.setView(ll, z, { animate: false }), [middle, zoom]);
+      const seen = await page.evaluate(() => {
+        const box = (e) => e.getBoundingClientRect().toJSON();
+        const pictures = [...document.querySelectorAll('.leaflet-overlay-pane img.dungeon-map-image')].map(box);
+        const labels = [...document.querySelectorAll('.dungeon-map-label')].map((l) => ({
+          box: box(l), title: l.title, name: l.querySelector('.dungeon-map-label-name').textContent,
+          shown: [...l.children].filter((c) => getComputedStyle(c).display !== 'none').map((c) => c.textContent),
+        }));
+        return { pictures, labels };
+      });
+      assert.equal(seen.labels.length, 5);
+      seen.labels.forEach((l, i) => {
+        const d = row[i];
+        const p = seen.pictures[i];
+        assert.equal(l.title, `${d.name} (${d.levelRange})`);
+        assert.equal(l.shown[0], d.name, 'the name is always written (shortened where it must be)');
+        assert.ok(l.box.left >= p.left && l.box.right <= p.right + 0.5 && l.box.top >= p.top && l.box.bottom <= p.bottom,
+          `${d.name} at ${zoom}: label ${JSON.stringify(l.box)} on picture ${JSON.stringify(p)}`);
+        for (const o of seen.labels.slice(i + 1)) assert.ok(l.box.right <= o.box.left, `${d.name} and ${o.name} overlap at ${zoom}`);
+      });
+      // Wherever there is room, the level range is written too.
+      if (seen.pictures[0].width >= 400) assert.ok(seen.labels.every((l, i) => l.shown[1] === row[i].levelRange), `ranges at ${zoom}`);
+    }
+    // A skull put under a label's middle stays under it.
+    await page.evaluate(([ll]) => window.__veyraMap.setView(ll, -1, { animate: false }), [middle]);
+    const covered = await page.evaluate(() => {
+      const map = window.__veyraMap;
+      const L = window.__veyraL;
+      const label = document.querySelectorAll('.dungeon-map-label')[2];
+      const r = label.getBoundingClientRect();
+      const c = map.getContainer().getBoundingClientRect();
+      const at = map.containerPointToLatLng([r.left + r.width / 2 - c.left, r.top + r.height / 2 - c.top]);
+      const skull = L.marker(at, { icon: L.divIcon({ className: 'monster-marker-shell dungeon-monster-shell', html: '<svg class="monster-skull con-red" viewBox="0 0 24 24"><circle cx="12" cy="12" r="10"/></svg>', iconSize: [16, 16], iconAnchor: [8, 8] }), zIndexOffset: 100000 }).addTo(map);
+      const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      skull.remove();
+      return label.contains(top);
+    });
+    assert.equal(covered, true, `${realm}: the label is drawn above a skull on its spot`);
+  }
   assert.deepEqual(page.pageErrors, []);
 });
 

@@ -54,11 +54,14 @@ async function fixturePage() {
   return page;
 }
 
+// The popup of the place titled `title`, found by its heading: the popup just closed
+// fades out beside it for a moment.
 const openPopup = async (page, title) => {
   await page.evaluate(() => window.__veyraMap.closePopup());
   await page.$eval(`.leaflet-marker-pane .poi-marker-shell[title=${JSON.stringify(title)}]`, (e) => e.click());
-  await page.waitForSelector('.leaflet-popup .poi-popup');
-  return page.$eval('.leaflet-popup .poi-popup', (a) => ({
+  const popup = await page.waitForFunction((t) => [...document.querySelectorAll('.leaflet-popup .poi-popup')]
+    .find((a) => a.querySelector('h3')?.textContent === t), title);
+  return popup.evaluate((a) => ({
     text: [...a.children].filter((c) => c.tagName !== 'SECTION').map((c) => c.textContent),
     elements: [...a.querySelectorAll('*')].map((e) => e.tagName.toLowerCase()).filter((t) => !['h3', 'p', 'section', 'h4', 'div', 'button', 'span'].includes(t)),
   }));

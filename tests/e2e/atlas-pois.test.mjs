@@ -6,8 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { orrimSuite, openPage } from './harness.mjs';
 import { settled } from './atlas-settled.mjs';
-import { pos, spotKey, ringRadius, AUTO_RING, CLICK_RING } from '../../web/atlas/addons/pois/model.js';
-import { readPois, readHorseRoutes } from '../../data/atlas/index.mjs';
+import { pos, spotKey } from '../../web/atlas/addons/pois/model.js';
+import { readPois, readHorseRoutes, readNamedMonsters } from '../../data/atlas/index.mjs';
 
 const env = orrimSuite();
 const WIDE = { width: 1450, height: 900 };
@@ -61,7 +61,8 @@ test("Yarley's Farm: a badge of 3, a ring and the popup on one click, both gone 
   const [centre] = await titled(page, "Yarley's Farm");
   const ring = await icons(page, '.poi-large');
   assert.deepEqual(ring.map((i) => i.title).sort(), ['Addard Yarley', 'Minstrel of Albion', 'Visur Acolyte']);
-  const r = ringRadius(CLICK_RING, -1);
+  // A ring opened by a click at zoom -1: 32 px × 0.70, rounded.
+  const r = 22;
   for (const m of ring) {
     assert.ok(Math.abs(Math.hypot(m.x - centre.x, m.y - centre.y) - r) <= 1.5, `${m.title} at ${r} px`);
     assert.equal(m.w, 24);
@@ -97,7 +98,6 @@ test('from zoom -0.25 every town stands in its ring of 38 px, at 0 and above 42 
   const members = albion.filter((p) => p.type !== 'town' && townSpots.has(spotKey(p))).length;
   for (const [zoom, radius] of [[-0.25, 38], [0, 42], [1, 42]]) {
     await view(page, yarley, zoom);
-    assert.equal(ringRadius(AUTO_RING, zoom), radius);
     const ring = await icons(page, '.poi-large');
     assert.equal(ring.length, members, `every service of every town at ${zoom}`);
     const [town] = await titled(page, "Yarley's Farm");
@@ -232,12 +232,13 @@ test('keeps and relic temples scale with the zoom, from 20.8 px to 187 px', asyn
     sizes.push([zoom, icon.w, Math.round(glyph * 10) / 10]);
   }
   assert.deepEqual(sizes, [[-3, 20.8, 20.8], [-2, 20.8, 20.8], [-1, 23, 23], [0, 47, 47], [1, 94, 94], [2, 187, 187]]);
-  // Every glyph on the map is a vector drawing with its dark shadow.
+  // Every glyph on the map is a vector drawing with its dark shadow drawn in, not a filter to work out on each repaint.
   const looks = await page.$$eval('.leaflet-marker-pane .poi-svg', (els) => els.map((e) => {
     const style = getComputedStyle(e);
-    return [style.backgroundImage.startsWith('url("data:image/svg+xml,'), /drop-shadow/.test(style.filter)];
+    const drawing = decodeURIComponent(style.backgroundImage);
+    return [drawing.startsWith('url("data:image/svg+xml,'), drawing.includes('<g transform="translate(0 1)" opacity=".5">'), style.filter];
   }));
-  assert.ok(looks.length > 50 && looks.every(([drawn, shadow]) => drawn && shadow));
+  assert.ok(looks.length > 50 && looks.every(([drawn, shadow, filter]) => drawn && shadow && filter === 'none'), JSON.stringify(looks[0]));
   const town = await titled(page, (pois.find((p) => p.realm === 'albion' && p.type === 'town')).name);
   assert.equal(town[0].w, 18);
 });
@@ -337,4 +338,40 @@ test('Truichon rides from "Tir na mBeo"; closing the popup clears the routes; Br
   // Closed from the map, the popup takes its rings and line along.
   await page.evaluate(() => window.__veyraMap.closePopup());
   assert.deepEqual((await routeLayer(page)).rings, []);
+});
+
+test('the search lists places as cards of their own; a card, clicked or taken with Enter, opens the place\'s popup', async () => {
+  const page = await openAtlas();
+  await page.click('.named-browser-launcher');
+  const search = async (text) => {
+    await page.fill('.search-field input', text);
+    await page.waitForFunction(() => !document.querySelector('.results-list[aria-busy]'));
+    await page.waitForTimeout(120);
+    return page.$$eval('.results-list > .result-card', (els) => els.map((e) => [e.classList.contains('place-result-card') ? 'place' : 'monster', e.querySelector('strong').textContent, e.querySelector('.result-copy > span').textContent]));
+  };
+  const places = (cards) => cards.filter(([kind]) => kind === 'place').map(([, name, line]) => `${name} | ${line}`);
+  assert.deepEqual(places(await search('Yarley')), ['Addard Yarley | Stable Master · Cornwall', "Yarley's Farm | Town · Cornwall"]);
+  // Places are not named monsters: the count leaves them out.
+  assert.equal(await page.$eval('.results-count', (e) => e.textContent), '0 shown');
+  assert.deepEqual(places(await search('ludlow')), ['Ludlow | Town · Black Mountains South']);
+  const healers = places(await search('healer'));
+  assert.equal(healers.length, 17);
+  assert.ok(healers.every((h) => h.includes(' | Healer · ')));
+  // The records spell the zone "Hadrians Walls": the monsters there are found all the same.
+  const wall = await search("Hadrian's Wall");
+  const there = readNamedMonsters().filter((m) => m.realm === 'albion' && m.zoneId === 'z015').map((m) => m.name).sort();
+  assert.deepEqual(wall.filter(([kind]) => kind === 'monster').map(([, name]) => name).sort(), there);
+
+  // Enter on a card opens the popup of its place.
+  await search("yarley's farm");
+  await page.focus('.place-result-card');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('.leaflet-popup .poi-popup h3')?.textContent === "Yarley's Farm");
+  // A place in a stack that opens on a click: its ring opens, then its popup.
+  await search('Minstrel Ygraine');
+  await page.click('.place-result-card');
+  await page.waitForFunction(() => document.querySelector('.leaflet-popup .poi-popup h3')?.textContent === 'Minstrel Ygraine', null, { timeout: 5000 });
+  // Towns' rings stand open at this zoom; this one is not a town's and opened for the card.
+  assert.ok((await page.$$eval(`${SHELLS}.poi-large`, (els) => els.map((e) => e.title))).includes('Minstrel Ygraine'));
+  assert.deepEqual(page.pageErrors, []);
 });

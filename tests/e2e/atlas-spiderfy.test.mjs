@@ -1,11 +1,13 @@
 // Marker spiderfy in the real Atlas page against the real store: stack badges and
 // rings, spreading on the first click, the click rules, collapsing, and the town
-// rule. Stacks come from the data (the Greyback pack of Varulvhamn stands on one
-// spot) and from markers placed on the map for the test where the data has none
-// of the kind (ten or twenty on one spot, a town among skulls).
+// rule. Stacks come from the data (named monsters gather in camps on one spot, the
+// Greyback pack of Varulvhamn among them) and from markers placed on the map for
+// the test where the data has none of the kind (ten or twenty on one spot, a town
+// among skulls).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { orrimSuite, openPage } from './harness.mjs';
+import { readDungeonMonsters, readNamedMonsters } from '../../data/atlas/index.mjs';
 
 const env = orrimSuite();
 const WIDE = { width: 1450, height: 900 };
@@ -69,11 +71,13 @@ function place(page, latlng, cons, { town = false, dx = 0 } = {}) {
 }
 const clearPlaced = (page) => page.evaluate(() => { for (const m of window.__placed || []) m.remove(); window.__placed = []; });
 
-const badges = (page) => page.$$eval('[data-stack-count]', (els) => els.map((e) => ({
+// The badges on markers whose hover title matches `titles` (the data's camps have badges of their own).
+const PLACED = '^(placed |$)';
+const badges = (page, titles = PLACED) => page.$$eval('[data-stack-count]', (els, pattern) => els.filter((e) => new RegExp(pattern).test(e.title)).map((e) => ({
   title: e.title, count: e.getAttribute('data-stack-count'), ring: e.style.getPropertyValue('--stack-ring'),
   town: e.classList.contains('poi-town-priority'),
   after: getComputedStyle(e, '::after').content, before: getComputedStyle(e, '::before').content,
-})));
+})), titles);
 const spread = (page) => page.$$eval('.veyra-spiderfied', (els) => els.map((e) => [e.title, e.style.translate, e.style.getPropertyValue('z-index'), e.style.getPropertyPriority('z-index')]));
 // Spread skulls glide out over 160 ms: wait until each stands at its offset.
 const glided = (page) => page.waitForFunction(() => {
@@ -93,11 +97,11 @@ test('three on one pixel at zoom 0: badge 3 and ring; a click spreads them; a sp
     return [at.lat, at.lng];
   });
   await viewAt(page, pack, 0);
-  assert.deepEqual(await badges(page), [{
+  assert.deepEqual(await badges(page, '^Greyback'), [{
     title: 'Greyback Stalker', count: '3', town: false, after: '"3"', before: '""',
     ring: 'conic-gradient(#278cff 0.000% 50.000%, #28d85a 50.000% 100.000%)',
   }]);
-  const look = await page.$eval('[data-stack-count]', (e) => {
+  const look = await page.$eval('[data-stack-count][title^="Greyback"]', (e) => {
     const badge = getComputedStyle(e, '::after');
     const ring = getComputedStyle(e, '::before');
     return [badge.backgroundColor, badge.color, badge.left, badge.top, badge.fontSize, badge.pointerEvents, ring.width, ring.left, ring.pointerEvents];
@@ -105,7 +109,7 @@ test('three on one pixel at zoom 0: badge 3 and ring; a click spreads them; a sp
   assert.deepEqual(look, ['rgb(214, 182, 95)', 'rgb(23, 25, 20)', '12px', '-9px', '10px', 'none', '22px', '-3px', 'none']);
   assert.equal(await page.$$eval('#veyra-spiderfy-style', (s) => s.length), 1);
 
-  const [x, y] = await centreOf(page, '[data-stack-count]');
+  const [x, y] = await centreOf(page, '[data-stack-count][title^="Greyback"]');
   await page.mouse.click(x, y);
   await glided(page);
   assert.deepEqual(await spread(page), [
@@ -114,7 +118,7 @@ test('three on one pixel at zoom 0: badge 3 and ring; a click spreads them; a sp
     ['Greyback Stalker', '-24px 14px', '10002', 'important'],
   ]);
   assert.equal(await page.$('.leaflet-popup'), null, 'the first click opens no popup');
-  assert.deepEqual(await badges(page), []);
+  assert.deepEqual(await badges(page, '^Greyback'), []);
   // The skulls now stand apart on screen, the first straight above the spot.
   const top = await centreOf(page, '.veyra-spiderfied[title="Greyback Packleader"]');
   assert.ok(Math.abs(top[0] - x) < 2 && Math.abs(top[1] - (y - 28)) < 2, `${top} vs ${[x, y]}`);
@@ -124,7 +128,7 @@ test('three on one pixel at zoom 0: badge 3 and ring; a click spreads them; a sp
 
   // A click on the map collapses; the badge returns.
   await page.mouse.click(900, 300);
-  await page.waitForFunction(() => document.querySelectorAll('.veyra-spiderfied').length === 0 && document.querySelector('[data-stack-count="3"]'));
+  await page.waitForFunction(() => document.querySelectorAll('.veyra-spiderfied').length === 0 && document.querySelector('[data-stack-count="3"][title^="Greyback"]'));
   assert.deepEqual(await page.$$eval('.dungeon-monster-shell[title^="Greyback"]', (els) => els.map((e) => [e.style.translate, e.style.getPropertyValue('z-index') === '' || Number(e.style.zIndex) < 10000])), [['', true], ['', true], ['', true]]);
   assert.deepEqual(page.pageErrors, []);
 });
@@ -136,7 +140,7 @@ test('spread radii: ten at zoom -2 and twenty at zoom 0; rings of one, two and n
     await place(page, EMPTY, Array(n).fill('gray'));
     await viewAt(page, EMPTY, zoom);
     assert.deepEqual((await badges(page)).map((b) => [b.title, b.count, b.ring]), [[`placed ${n - 1}`, String(n), '#b9b9b9']]);
-    const [x, y] = await centreOf(page, '[data-stack-count]');
+    const [x, y] = await centreOf(page, '[data-stack-count][title^="placed"]');
     await page.mouse.click(x, y);
     // "62px" stands for "62px 0px".
     const offsets = await page.$$eval('.veyra-spiderfied', (els) => els.map((e) => {
@@ -214,8 +218,8 @@ test('wheel, window resize, the sidebar and a point-of-interest marker collapse 
   }, EMPTY);
   await viewAt(page, EMPTY, 0);
   const open = async () => {
-    await page.waitForFunction(() => document.querySelectorAll('[data-stack-count="3"]').length === 1);
-    const [x, y] = await centreOf(page, '[data-stack-count="3"]');
+    await page.waitForFunction(() => document.querySelectorAll('[data-stack-count="3"][title^="placed"]').length === 1);
+    const [x, y] = await centreOf(page, '[data-stack-count="3"][title^="placed"]');
     await page.mouse.click(x, y);
     assert.equal((await spread(page)).length, 3);
   };
@@ -238,5 +242,60 @@ test('wheel, window resize, the sidebar and a point-of-interest marker collapse 
   const keep = await centreOf(page, '.poi-keep');
   await page.mouse.click(keep[0], keep[1]);
   await collapsed();
+  assert.deepEqual(page.pageErrors, []);
+});
+
+// The camps of a realm in the data: the names on each spot shared by two or more.
+function campsOf(realm) {
+  const spots = new Map();
+  const add = (key, name) => spots.set(key, [...(spots.get(key) || []), name]);
+  for (const m of readNamedMonsters()) if (m.realm === realm) add(`${m.zoneId} ${m.x} ${m.y}`, m.name);
+  for (const m of readDungeonMonsters()) if (m.realm === realm) add(`${m.dungeonId} ${m.x} ${m.y}`, m.name);
+  return [...spots.values()].filter((names) => names.length > 1);
+}
+
+test('the camps of every realm are stacks at its first view; spreading a second stack collapses the first', async () => {
+  const page = await openAtlas();
+  for (const realm of ['albion', 'hibernia', 'midgard']) {
+    if (realm !== 'albion') {
+      await page.click(`.realm-switch button:has-text("${realm[0].toUpperCase()}${realm.slice(1)}")`);
+      await page.waitForFunction((r) => document.querySelector('.realm-active').textContent.toLowerCase() === r
+        && document.querySelector('.leaflet-overlay-pane img.dungeon-map-image'), realm);
+    }
+    await page.waitForFunction(() => !window.__veyraMap._animatingZoom && !(window.__veyraMap._panAnim && window.__veyraMap._panAnim._inProgress));
+    await settle(page);
+    // Per skull: its stack (the markers on its pixel) and whether it holds the badge.
+    const skulls = await page.evaluate(() => {
+      const all = [...document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell, .leaflet-marker-pane .poi-marker-shell')];
+      const size = new Map();
+      for (const m of all) size.set(m.style.transform, (size.get(m.style.transform) || 0) + 1);
+      return Object.fromEntries([...document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell')].map((m) => [m.title, {
+        key: m.style.transform, stack: size.get(m.style.transform), badge: m.getAttribute('data-stack-count'),
+      }]));
+    });
+    const camps = campsOf(realm);
+    assert.ok(camps.length >= 5, `${realm}: ${camps.length} camps`);
+    for (const names of camps) {
+      const members = names.map((n) => skulls[n]);
+      assert.ok(members.every((m) => m && m.key === members[0].key && m.stack >= names.length), `${realm}: ${names} on one pixel`);
+      assert.equal(members.filter((m) => m.badge).length, 1, `${realm}: one badge on ${names}`);
+      assert.ok(Number(members.find((m) => m.badge).badge) >= names.length);
+    }
+    if (realm !== 'midgard') continue;
+
+    // Two camps spread one after the other: the first goes back on its spot.
+    const [first, second] = camps.filter((names) => skulls[names[0]].stack === names.length);
+    const spreadCamp = (names) => page.evaluate((list) => {
+      const holder = [...document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell[data-stack-count]')].find((m) => list.includes(m.title));
+      holder.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+    }, names);
+    const marks = (names) => page.$$eval('.leaflet-marker-pane .monster-marker-shell', (els, list) => els.filter((e) => list.includes(e.title))
+      .map((e) => [e.title, e.classList.contains('veyra-spiderfied'), e.style.translate, e.style.getPropertyValue('z-index')]).sort(), names);
+    await spreadCamp(first);
+    assert.ok((await marks(first)).every(([, spread, translate]) => spread && translate !== ''), 'the first camp is spread');
+    await spreadCamp(second);
+    assert.ok((await marks(second)).every(([, spread, translate]) => spread && translate !== ''), 'the second camp is spread');
+    assert.deepEqual(await marks(first), [...first].sort().map((name) => [name, false, '', '']), 'the first camp is collapsed');
+  }
   assert.deepEqual(page.pageErrors, []);
 });

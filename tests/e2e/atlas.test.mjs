@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { orrimSuite, openPage } from './harness.mjs';
-import { REALM_MAPS, realmTiles, CON_COLORS } from '../../web/atlas/src/geometry.js';
+import { REALM_MAPS, ZONE_NAMES, realmOverview, realmTiles, CON_COLORS } from '../../web/atlas/src/geometry.js';
 import { ATLAS_ADDONS } from '../../web/build.mjs';
 
 const env = orrimSuite();
@@ -143,15 +143,22 @@ test('start: status, zone list, counts, layer rows, legend, map options and glob
   assert.equal(more.stage, 'Interactive Albion map');
   assert.equal(more.note, 'Zone coordinates use the Orrim 0–65,535 grid');
   assert.equal(more.hint, ' Click a marker for monster details');
-  assert.deepEqual(more.options, { simple: true, minZoom: -3, maxZoom: 2, zoomSnap: 0.25, zoomDelta: 0.5, maxBoundsViscosity: 0.8 });
+  // Albion's 7548 px stand in this window's 828 px high map at zoom -3.5, below the usual least zoom of -3.
+  assert.deepEqual(more.options, { simple: true, minZoom: -3.5, maxZoom: 2, zoomSnap: 0.25, zoomDelta: 0.5, maxBoundsViscosity: 0.8 });
   assert.deepEqual([more.attribution, more.zoomControl, more.container, more.leaflet], [false, true, true, '1.9.4']);
   // Skulls carry the con colour of level 50, as their fill.
   const skull = await page.evaluate(() => {
     const s = document.querySelector('.leaflet-marker-pane .monster-skull.con-gray');
     const shell = s.closest('.monster-marker-shell');
-    return { fill: getComputedStyle(s).fill, size: [shell.offsetWidth, shell.offsetHeight], title: shell.title };
+    const shadow = s.querySelector('.monster-skull-shadow');
+    return {
+      fill: getComputedStyle(s).fill, size: [shell.offsetWidth, shell.offsetHeight], title: shell.title,
+      // The dark shadow is drawn in the glyph, a copy of its shape, not a filter worked out on each repaint.
+      shadow: [getComputedStyle(s).filter, shadow?.getAttribute('d') === s.lastElementChild.getAttribute('d'), shadow && getComputedStyle(shadow).fill],
+    };
   });
   assert.equal(skull.fill, 'rgb(185, 185, 185)');
+  assert.deepEqual(skull.shadow, ['none', true, 'rgb(0, 0, 0)']);
   assert.deepEqual(skull.size, [16, 16]);
   assert.ok(skull.title.length > 0);
   assert.equal(CON_COLORS.gray.marker, '#b9b9b9');
@@ -177,6 +184,7 @@ async function overlays(page) {
         interactive: l.options.interactive,
         bounds: [[b.getSouth(), b.getWest()], [b.getNorth(), b.getEast()]],
         natural: [el.naturalWidth, el.naturalHeight],
+        shown: getComputedStyle(el).visibility === 'visible',
         offset: Math.max(Math.abs(r.left - c.left - nw.x), Math.abs(r.top - c.top - nw.y), Math.abs(r.width - (se.x - nw.x)), Math.abs(r.height - (se.y - nw.y))),
       });
     });
@@ -187,7 +195,13 @@ async function overlays(page) {
 async function assertRealmShown(page, realm) {
   const info = REALM_MAPS[realm];
   const want = realmTiles(info);
-  const got = await overlays(page);
+  const all = await overlays(page);
+  // The small picture of the whole realm first, then the tiles.
+  const [overview, ...got] = all;
+  const small = realmOverview(info);
+  assert.deepEqual([overview.src, overview.bounds, overview.interactive, overview.natural, overview.shown],
+    [small.path, [[0, 0], [info.height, info.width]], false, [small.width, small.height], true], `${realm} overview`);
+  assert.ok(overview.offset < 1.5);
   assert.equal(got.length, want.length, `${realm}: one overlay per tile`);
   got.forEach((o, i) => {
     const t = want[i];
@@ -242,6 +256,123 @@ test('realm switches: tiles on their rectangles, view and bounds; search and zon
   await mapSettled(page);
   assert.equal((await sidebarState(page)).status, '244 Hibernia locations loaded');
   await assertRealmShown(page, 'hibernia');
+  assert.deepEqual(page.pageErrors, []);
+});
+
+// The realm picture's corners on screen, against the map's own box (container pixels).
+const pictureOnScreen = (page, realm) => page.evaluate(([h, w]) => {
+  const map = window.__veyraMap;
+  const nw = map.latLngToContainerPoint([h, 0]);
+  const se = map.latLngToContainerPoint([0, w]);
+  const size = map.getSize();
+  return { left: Math.round(nw.x), top: Math.round(nw.y), right: Math.round(size.x - se.x), bottom: Math.round(size.y - se.y), zoom: map.getZoom() };
+}, [REALM_MAPS[realm].height, REALM_MAPS[realm].width]);
+
+test('at the far zooms the overview stands in for the tiles, which are not drawn; from zoom -2.75 the tiles show over it', async () => {
+  const { page } = await openAtlas();
+  const drawn = () => page.evaluate(() => {
+    const imgs = [...document.querySelectorAll('.leaflet-overlay-pane img')];
+    const shown = (e) => getComputedStyle(e).visibility === 'visible';
+    return {
+      zoom: window.__veyraMap.getZoom(),
+      overview: imgs.filter((e) => e.classList.contains('albion-map-overview')).map(shown),
+      tiles: imgs.filter((e) => e.classList.contains('albion-map-image')).filter(shown).length,
+    };
+  });
+  // The overview is drawn at 1/8 of the tiles' size, so it is sharp up to zoom -3.
+  for (const [zoom, tiles] of [[-3.5, 0], [-3, 0], [-2.75, 48], [0, 48]]) {
+    await page.evaluate((z) => window.__veyraMap.setView([3774, 3040], z, { animate: false }), zoom);
+    assert.deepEqual(await drawn(), { zoom, overview: [true], tiles }, `at ${zoom}`);
+  }
+  // Hidden, the tiles have still come, ready for the closer zooms.
+  assert.equal(await page.$$eval('.leaflet-overlay-pane img.albion-map-image', (els) => els.filter((e) => e.complete && e.naturalWidth > 0).length), 48);
+});
+
+test('the whole realm picture at the start, after a realm switch and after reset, at window sizes from 900 × 650 up', async () => {
+  const cut = [];
+  for (const viewport of [{ width: 900, height: 650 }, { width: 1280, height: 850 }, { width: 1366, height: 768 }, { width: 800, height: 600 }]) {
+    const { page } = await openAtlas({ viewport });
+    const check = async (realm, when) => {
+      await mapSettled(page);
+      const p = await pictureOnScreen(page, realm);
+      // The picture's edges stay inside the map, with no more room around it than a zoom step leaves.
+      if (Math.min(p.left, p.top, p.right, p.bottom) < 0) cut.push(`${realm} ${when} at ${viewport.width} × ${viewport.height}: ${JSON.stringify(p)}`);
+      assert.ok(Math.min(p.left + p.right, p.top + p.bottom) < 300, `${realm} ${when}: fits snugly ${JSON.stringify(p)}`);
+    };
+    await check('albion', 'at the start');
+    for (const realm of ['hibernia', 'midgard', 'albion']) {
+      await page.evaluate((r) => [...document.querySelectorAll('.realm-switch button')].find((b) => b.textContent.toLowerCase() === r).click(), realm);
+      await check(realm, 'after the switch');
+    }
+    await page.evaluate(() => window.__veyraMap.setView([4000, 3000], 1, { animate: false }));
+    await page.evaluate(() => document.querySelector('.reset-button').click());
+    await check('albion', 'after reset');
+    assert.deepEqual(page.pageErrors, []);
+  }
+  assert.deepEqual(cut, []);
+});
+
+// The zone-name layer at the map's zoom: each name with its box on screen, its font
+// size and whether it is shown, and its zone's square on screen.
+const zoneNames = (page) => page.evaluate(() => {
+  const map = window.__veyraMap;
+  const pane = map.getPane('zone-label-pane');
+  const box = (r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+  return {
+    zoom: map.getZoom(),
+    layer: !pane.hidden && getComputedStyle(pane).display !== 'none',
+    names: [...pane.querySelectorAll('.zone-label')].map((el) => ({
+      text: el.textContent,
+      shown: getComputedStyle(el).visibility === 'visible',
+      font: parseFloat(getComputedStyle(el).fontSize),
+      box: box(el.getBoundingClientRect()),
+    })),
+  };
+});
+
+test('zone names: readable at every zoom, inside their zones, never overlapping; the tiles letter them from close zooms', async () => {
+  const { page } = await openAtlas({ viewport: { width: 1366, height: 768 } });
+  // Where the tiles' own lettering (29 px, 14.5 px in Midgard's half-scale picture) is 12 px or more on screen.
+  const tilesFrom = { albion: -1.25, midgard: -0.25 };
+  for (const realm of ['albion', 'midgard']) {
+    if (realm === 'midgard') {
+      await page.click('.realm-switch button:has-text("Midgard")');
+      await mapSettled(page);
+    }
+    const info = REALM_MAPS[realm];
+    const zones = Object.fromEntries(Object.entries(info.zones).map(([id, z]) => [ZONE_NAMES[realm][id], z]));
+    const least = await page.evaluate(() => window.__veyraMap.getMinZoom());
+    for (let zoom = least; zoom <= 2; zoom += 0.25) {
+      // The middle of the realm picture in the middle of the map.
+      await page.evaluate(([ll, z]) => window.__veyraMap.setView(ll, z, { animate: false }), [[info.height / 2, info.width / 2], zoom]);
+      const seen = await zoneNames(page);
+      assert.equal(seen.zoom, zoom);
+      assert.deepEqual(seen.names.map((n) => n.text).sort(), Object.keys(zones).sort());
+      assert.equal(seen.layer, zoom < tilesFrom[realm], `${realm} at ${zoom}: the layer ${seen.layer ? 'shows' : 'stands aside'}`);
+      if (!seen.layer) continue;
+      const shown = seen.names.filter((n) => n.shown);
+      if (zoom <= -2) assert.ok(shown.length >= 5, `${realm} at ${zoom}: ${shown.length} names`);
+      if (realm === 'albion' && zoom >= -2) assert.equal(shown.length, 14, `${realm} at ${zoom}: every zone named`);
+      // Each zone's top-left corner on the page.
+      const corner = await page.evaluate((list) => list.map((ll) => {
+        const map = window.__veyraMap;
+        const c = map.getContainer().getBoundingClientRect();
+        const p = map.latLngToContainerPoint(ll);
+        return [c.left + p.x, c.top + p.y];
+      }), shown.map((n) => [info.height - zones[n.text].y, zones[n.text].x]));
+      const side = info.zoneSize * 2 ** zoom;
+      shown.forEach((n, i) => {
+        assert.ok(n.font >= 11, `${n.text}: ${n.font} px`);
+        // The name starts inside its zone's square.
+        const [x, y] = corner[i];
+        assert.ok(n.box.left >= x - 8 && n.box.left < x + side && n.box.top >= y - 8 && n.box.top < y + side, `${realm} ${n.text} at ${zoom}: ${JSON.stringify(n.box)} vs zone at ${x}, ${y} (${side} px)`);
+        for (const o of shown.slice(i + 1)) {
+          const apart = n.box.right <= o.box.left || o.box.right <= n.box.left || n.box.bottom <= o.box.top || o.box.bottom <= n.box.top;
+          assert.ok(apart, `${realm} at ${zoom}: ${n.text} and ${o.text} overlap`);
+        }
+      });
+    }
+  }
   assert.deepEqual(page.pageErrors, []);
 });
 

@@ -210,6 +210,34 @@ test('level 20 with Bone Army 18 and one Bone Dart fills the only place', async 
   assert.equal(p.stored.bd_selected, '{"bone":{},"dark":{},"supp":{}}');
 });
 
+test('a button that Enter disables leaves the focus on its card, never on the other button', async () => {
+  const page = await openPlanner();
+  await setLevel(page, 20);
+  await choose(page, 'bone', 18);
+  const focused = () => page.evaluate(() => {
+    const a = document.activeElement;
+    return [a.closest('.bdpet-petcard')?.dataset.req ?? null, a.classList.contains('bdpet-btn') ? a.getAttribute('aria-label') : a.className.split(' ')[0]];
+  });
+  // "+" reaches the maximum of one pet: the "+" goes off, the "−" comes on.
+  await page.focus('#bdPetsBone .bdpet-petcard[data-req="15"] .bdpet-btn-plus');
+  await page.keyboard.press('Enter');
+  assert.equal((await plan(page)).cards.bone[0].count, '1');
+  assert.deepEqual(await focused(), ['15', 'bdpet-petcard']);
+  await page.keyboard.press('Enter');
+  assert.equal((await plan(page)).cards.bone[0].count, '1', 'a second Enter takes nothing away');
+  // And back: "−" takes the last one, the "+" comes on again.
+  await page.focus('#bdPetsBone .bdpet-petcard[data-req="15"] .bdpet-btn-minus');
+  await page.keyboard.press('Enter');
+  assert.equal((await plan(page)).cards.bone[0].count, null);
+  assert.deepEqual(await focused(), ['15', 'bdpet-petcard']);
+  await page.keyboard.press('Enter');
+  assert.equal((await plan(page)).cards.bone[0].count, null, 'a second Enter adds nothing');
+  // From the card, Tab goes on to its buttons.
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await focused(), ['15', 'increase']);
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('three Bone Deadeyes at level 50 make 111 levels: warned, yet allowed', async () => {
   const page = await openPlanner();
   await choose(page, 'bone', 48);

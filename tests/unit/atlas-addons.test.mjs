@@ -28,7 +28,7 @@ test('spread: radius by stack size and zoom, offsets clockwise from the top', ()
   assert.deepEqual(spreadOffsets(4, 1), [{ dx: 0, dy: -28 }, { dx: 28, dy: 0 }, { dx: 0, dy: 28 }, { dx: -28, dy: 0 }]);
   // [stack size, zoom, radius]
   const radii = [
-    [10, -2, 27], [20, 0, 62], [3, 0, 28], [4, 0, 28], [5, 0, 38], [8, 0, 38], [9, 0, 54], [13, 0, 62],
+    [10, -2, 27], [20, 0, 62], [3, 0, 28], [4, 0, 28], [5, 0, 38], [8, 0, 38], [9, 0, 54], [10, 0, 56], [12, 0, 60], [13, 0, 62],
     [2, -3, 16], [8, -2, 18], [8, -1.75, 21], [8, -1.5, 21], [8, -1.25, 24], [8, -1, 24], [8, -0.75, 29], [8, -0.5, 29],
     [8, -0.25, 33], [8, 2, 38], [8, NaN, 38], [8, undefined, 38],
   ];
@@ -40,7 +40,9 @@ test('spread: radius by stack size and zoom, offsets clockwise from the top', ()
     assert.deepEqual(offsets[0], { dx: 0, dy: -r });
     for (const { dx, dy } of offsets) assert.ok(Math.abs(Math.hypot(dx, dy) - r) < 1, `${n}: ${dx},${dy} on the circle of ${r}`);
   }
-  assert.equal(baseRadius(9), 34 + 2.2 * 9);
+  // From nine on the base grows by 2.2 a member from 34, up to 62: 53.8 for nine, 60.4 for twelve.
+  assert.deepEqual([baseRadius(4), baseRadius(5), baseRadius(8), baseRadius(13), baseRadius(40)], [28, 38, 38, 62, 62]);
+  assert.ok(Math.abs(baseRadius(9) - 53.8) < 1e-9 && Math.abs(baseRadius(12) - 60.4) < 1e-9);
   assert.deepEqual([zoomFactor(-2), zoomFactor(-1.5), zoomFactor(-1), zoomFactor(-0.5), zoomFactor(-0.01), zoomFactor(0)], [0.48, 0.56, 0.64, 0.76, 0.88, 1]);
   assert.deepEqual([roundHalfUp(24.5), roundHalfUp(-24.5), roundHalfUp(-24.25), roundHalfUp(13.44)], [25, -24, -24, 13]);
 });

@@ -8,7 +8,8 @@ import path from 'node:path';
 import { PNG } from 'pngjs';
 import * as geo from '../../web/atlas/src/geometry.js';
 import { zoneLabelBox } from '../../web/atlas/src/labels.js';
-import { readNamedMonsters, namedDataset, terrainOf, isLand, NAMED_FILE } from '../../data/atlas/index.mjs';
+import { readNamedMonsters, readDungeonMonsters, namedDataset, terrainOf, isLand, NAMED_FILE } from '../../data/atlas/index.mjs';
+import { generateNamed, toJsonLines } from '../../data/atlas/tools/generate-named.mjs';
 
 const { REALM_MAPS, REALM_IDS } = geo;
 const monsters = readNamedMonsters();
@@ -46,6 +47,36 @@ test('named monsters: the telling rows', () => {
   assert.deepEqual([wrath.realm, wrath.level, wrath.resists, wrath.zone], ['albion', '71-74', { crush: 30, slash: 30, thrust: 30 }, 'Llyn Barfog']);
   const grunge = byName('Grunge');
   assert.deepEqual([grunge.realm, grunge.level, grunge.zone], ['albion', 'Unknown', 'Snowdonia']);
+  // Albion sorted by level ends with Grunge: no other Albion level is without a number.
+  assert.deepEqual(monsters.filter((m) => m.realm === 'albion' && geo.levelNumber(m.level) === undefined).map((m) => m.name), ['Grunge']);
+});
+
+test('named monsters: the generator writes the committed file', () => {
+  assert.equal(toJsonLines(generateNamed()), fs.readFileSync(NAMED_FILE, 'utf8'));
+});
+
+test('camps: in every realm, overworld and dungeons, 10-20 % of the named monsters share a spot, 2 to 5 on one', () => {
+  const dungeon = readDungeonMonsters();
+  const sets = [
+    ['overworld', monsters, (m) => `${m.zoneId} ${m.x} ${m.y}`],
+    ['dungeons', dungeon, (m) => `${m.dungeonId} ${m.x} ${m.y}`],
+  ];
+  for (const [where, list, spotOf] of sets) {
+    for (const realm of REALM_IDS) {
+      const mine = list.filter((m) => m.realm === realm);
+      const spots = new Map();
+      for (const m of mine) spots.set(spotOf(m), [...(spots.get(spotOf(m)) || []), m.name]);
+      const camps = [...spots.values()].filter((names) => names.length > 1);
+      const campers = camps.reduce((n, names) => n + names.length, 0);
+      assert.ok(campers >= 0.1 * mine.length && campers <= 0.2 * mine.length, `${realm} ${where}: ${campers} of ${mine.length} in camps`);
+      for (const names of camps) assert.ok(names.length <= 5, `${realm} ${where}: a camp of ${names.length} (${names})`);
+    }
+  }
+  // The telling rows stand alone, so their markers open their popups at the first click.
+  for (const name of ['Arachneida', 'Wrath of Mordred', 'Grunge']) {
+    const m = byName(name);
+    assert.equal(monsters.filter((o) => o.zoneId === m.zoneId && o.x === m.x && o.y === m.y).length, 1, name);
+  }
 });
 
 test('named monsters: zones, names, levels, resists and positions', () => {
@@ -197,6 +228,28 @@ for (const realm of REALM_IDS) {
       }
       assert.ok(gold > 10, `${realm} ${zoneId}: border drawn (${gold} gold samples)`);
     }
+
+    // The overview is the same map at an eighth of the size: land and water where the tiles have them.
+    const small = geo.realmOverview(map);
+    const overview = PNG.sync.read(fs.readFileSync(path.join(BUILD_DIR, 'docroot', 'atlas', small.file)));
+    assert.deepEqual([overview.width, overview.height], [small.width, small.height]);
+    const far = (x, y) => {
+      const here = land(x, y);
+      for (let dx = -32; dx <= 32; dx += 8) for (let dy = -32; dy <= 32; dy += 8) if (land(x + dx, y + dy) !== here) return null;
+      return here;
+    };
+    let agree = 0;
+    let sampled = 0;
+    for (let i = 0; i < 3000; i++) {
+      const x = next() * map.width;
+      const y = next() * map.height;
+      const expected = far(x, y);
+      if (expected === null) continue;
+      const k = (Math.floor(y / 8) * overview.width + Math.floor(x / 8)) * 4;
+      sampled++;
+      if (!looksLikeWater([overview.data[k], overview.data[k + 1], overview.data[k + 2]]) === expected) agree++;
+    }
+    assert.ok(sampled > 1000 && agree >= sampled * 0.98, `${realm} overview: ${agree} of ${sampled} points agree with the land rule`);
 
     // Every named monster stands on painted land.
     for (const m of monsters.filter((m) => m.realm === realm)) {

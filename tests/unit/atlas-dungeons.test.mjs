@@ -12,6 +12,7 @@ import {
   nameKey, optionText, realmDungeons,
 } from '../../web/atlas/addons/dungeons/layout.js';
 import { DUNGEON_MONSTERS_FILE, PLAN_SIZE, readDungeonMonsters, readDungeonPlan } from '../../data/atlas/index.mjs';
+import { generateDungeons } from '../../data/atlas/tools/generate-dungeons.mjs';
 import { onFloor, openFloor } from '../../data/atlas/dungeon-floor.mjs';
 
 const monsters = readDungeonMonsters();
@@ -30,14 +31,17 @@ test('layout: the strip of each realm follows its rule', () => {
     const list = realmDungeons(realm);
     assert.equal(list.length, 5, realm);
     assert.deepEqual(list.map((d) => d.name), [...list.map((d) => d.name)].sort(), `${realm}: in name order`);
-    const first = (r.width - (5 * r.size + 4 * r.gap)) / 2;
-    list.forEach((d, i) => {
-      assert.deepEqual([d.x0, d.y0, d.size], [first + i * (r.size + r.gap), r.height + r.topGap, r.size], d.name);
+    list.forEach((d) => {
       const slug = nameKey(d.name);
       assert.deepEqual([d.id, d.file], [`dng_${realm}_${slug}`, `${realm}_${slug}.png`]);
     });
   }
-  assert.deepEqual(MAPS.filter((d) => d.x0 === 672 || d.x0 === 0).map((d) => d.name), ['Catacombs of Cardova', 'Coruscating Mines', 'Cursed Tomb']);
+  // Corners of the squares: a centred row, `topGap` below the realm picture.
+  assert.deepEqual(MAPS.map((d) => [d.x0, d.y0, d.size]), [
+    [672, 7728, 896], [1632, 7728, 896], [2592, 7728, 896], [3552, 7728, 896], [4512, 7728, 896],
+    [0, 7860, 896], [928, 7860, 896], [1856, 7860, 896], [2784, 7860, 896], [3712, 7860, 896],
+    [0, 3682, 432], [468, 3682, 432], [936, 3682, 432], [1404, 3682, 432], [1872, 3682, 432],
+  ]);
   assert.deepEqual(
     MAPS.map((d) => `${d.name} ${d.levelRange}`),
     ['Catacombs of Cardova 26-36', 'Keltoi Fogou 20-30', 'Stonehenge Barrows 30-50', "Tepok's Mine 15-35", 'Tomb of Mithra 5-15',
@@ -49,7 +53,7 @@ test('layout: the strip of each realm follows its rule', () => {
 
 test('layout: rectangles, positions, bounds, name matching and zone options', () => {
   const tepok = findDungeon("Tepok's Mine", 'albion');
-  assert.deepEqual(dungeonBounds(tepok), [[7548 - (7728 + 896), 3552], [7548 - 7728, 3552 + 896]]);
+  assert.deepEqual(dungeonBounds(tepok), [[-1076, 3552], [-180, 4448]]);
   assert.deepEqual(dungeonLatLng(tepok, 0, 0), [-180, 3552]);
   assert.deepEqual(dungeonLatLng(tepok, 65535, 65535), [-1076, 4448]);
   // Not clamped: past the grid lies past the square's edge.
@@ -112,6 +116,12 @@ test('dungeon monsters: counts, ids, fields and the telling rows', () => {
   assert.ok(words('albion').has('Sir') && words('hibernia').has('Sidhe') && words('midgard').has('Jarl'));
   // The source file is readable: one record per line.
   assert.equal(fs.readFileSync(DUNGEON_MONSTERS_FILE, 'utf8').trim().split('\n').length, 129 + 2);
+});
+
+test('the generator writes the committed plans and monsters', () => {
+  const files = generateDungeons();
+  assert.equal(files.size, MAPS.length + 1);
+  for (const [file, text] of files) assert.equal(text, fs.readFileSync(file, 'utf8'), file);
 });
 
 test('dungeon monsters listed under the filters', () => {

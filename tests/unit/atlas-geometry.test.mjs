@@ -2,6 +2,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as geo from '../../web/atlas/src/geometry.js';
+import { keepApart } from '../../web/atlas/src/labels.js';
+import { foldText, searchMatcher } from '../../web/atlas/src/search.js';
+import { shownMonsters } from '../../web/atlas/src/model.js';
 
 const { REALM_MAPS } = geo;
 
@@ -61,19 +64,161 @@ test('zone positions: corners of Camelot Hills, exact division, no clamping', ()
   const z = m.zones.z000;
   assert.deepEqual(geo.zoneLatLng(m, z, 0, 0), [4384, 4192]);
   assert.deepEqual(geo.zoneLatLng(m, z, 65535, 65535), [3360, 5216]);
+  // Arachneida, worked out by hand: 3168 + 51700 / 65535 × 1024 and 7548 − (4700 + 28300 / 65535 × 1024).
   const [lat, lng] = geo.zoneLatLng(m, m.zones.z008, 51700, 28300);
-  assert.ok(Math.abs(lng - (3168 + (51700 / 65535) * 1024)) < 1e-9);
-  assert.ok(Math.abs(lat - (7548 - (4700 + (28300 / 65535) * 1024))) < 1e-9);
+  assert.ok(Math.abs(lng - 3975.824826) < 1e-6 && Math.abs(lat - 2405.805753) < 1e-6, `${lat}, ${lng}`);
   // Beyond the grid lies outside the square; Midgard's squares are 512 wide.
   assert.deepEqual(geo.zoneLatLng(m, z, 131070, 0), [4384, 4192 + 2048]);
   assert.deepEqual(geo.zoneLatLng(REALM_MAPS.midgard, REALM_MAPS.midgard.zones.z115, 65535, 65535), [3582 - 512, 514]);
-  assert.deepEqual(geo.paddedBounds(REALM_MAPS.midgard, 0.18), [[-3582 * 0.18, -2304 * 0.18], [3582 * 1.18, 2304 * 1.18]]);
+  // 18 % of Midgard's 3582 × 2304 on every side.
+  const padded = geo.paddedBounds(REALM_MAPS.midgard, 0.18).flat();
+  [-644.76, -414.72, 4226.76, 2718.72].forEach((want, i) => assert.ok(Math.abs(padded[i] - want) < 1e-9, `${padded}`));
+});
+
+test('the zoom that shows a whole realm in a view, in quarter steps', () => {
+  // Albion (6080 × 7548) beside the 380 px sidebar under the 72 px header, 18 px to spare:
+  // at 1366 × 768 the height rules, 660 / 7548 = 2^-3.52, taken down to -3.75; at
+  // 900 × 650, 542 / 7548 = 2^-3.80, so -4; in the 1450 × 900 test window 792 / 7548 = 2^-3.252, so -3.5.
+  const cases = [
+    ['albion', 986, 696, -3.75], ['albion', 520, 578, -4], ['albion', 1070, 828, -3.5],
+    ['hibernia', 986, 696, -3.75], ['midgard', 986, 696, -2.5], ['midgard', 520, 578, -2.75],
+    // A view of exactly 2^-3 of the picture plus the padding is a whole step.
+    ['albion', 796, 979.5, -3],
+  ];
+  for (const [realm, w, h, want] of cases) assert.equal(geo.fitZoom(REALM_MAPS[realm], w, h, 18, 0.25), want, `${realm} in ${w} × ${h}`);
+  assert.ok(Math.abs(geo.fitZoom(REALM_MAPS.albion, 986, 696, 18, 0) - -3.5156) < 1e-4);
+  assert.ok(Number.isNaN(geo.fitZoom(REALM_MAPS.albion, 0, 0, 18, 0.25)), 'a view with no room has no zoom');
+});
+
+test('labels kept apart: in order, each one clear of those kept before it', () => {
+  const box = (left, top, right, bottom) => ({ left, top, right, bottom });
+  const cases = [
+    [[], []],
+    [[box(0, 0, 100, 14)], [0]],
+    // Side by side with 4 px between them; 3 px is too close; overlapping, the later one goes.
+    [[box(0, 0, 100, 14), box(104, 0, 200, 14)], [0, 1]],
+    [[box(0, 0, 100, 14), box(103, 0, 200, 14)], [0]],
+    [[box(0, 0, 100, 14), box(50, 10, 150, 24), box(0, 30, 100, 44)], [0, 2]],
+    // A label left out does not keep out the ones after it.
+    [[box(0, 0, 100, 14), box(90, 0, 190, 14), box(150, 0, 250, 14)], [0, 2]],
+    [[box(0, 0, 100, 14), box(0, 18, 100, 32)], [0, 1]],
+  ];
+  for (const [boxes, kept] of cases) assert.deepEqual(keepApart(boxes), kept, JSON.stringify(boxes));
+  assert.deepEqual(keepApart([box(0, 0, 100, 14), box(103, 0, 200, 14)], 0), [0, 1]);
+});
+
+test('search: case, apostrophes and a final "s" of each word do not matter; plain text only', () => {
+  assert.deepEqual(["Hadrian's Wall", 'Hadrians Walls', '  YARLEY’S   Farm ', 'healers', 'Grass'].map(foldText), ['hadrian wall', 'hadrian wall', 'yarley farm', 'healer', 'gras']);
+  // [query, text, found]
+  const cases = [
+    ["Hadrian's Wall", 'Hadrians Walls', true], ['hadrians walls', "Hadrian's Wall", true], ['HADRIAN', 'Hadrians Walls', true],
+    ['yarley', "Yarley's Farm", true], ["yarley's", "Yarley's Farm", true], ['healers', 'Healer', true], ['healer', 'Healers', true],
+    ['71', '71-74', true], ['unknown', 'Unknown', true], ['farms', 'Yarley', false], ['wall', 'Cornwall', true], ['walls', 'Cornwall', true],
+    // A query that folds away to nothing is looked for as typed.
+    ['s', 'Sir Cador', true], ['s', 'Grunge', false], ["'", "Yarley's Farm", true], ["'", 'Ludlow', false],
+    ['.*', 'Ludlow', false], ['(', 'Ludlow', false], ['<b>', '<b>Grunge</b>', true],
+  ];
+  for (const [query, text, found] of cases) assert.equal(searchMatcher(query)(text), found, `${query} in ${text}`);
+  assert.equal(searchMatcher('   '), null);
+  assert.equal(searchMatcher(''), null);
+  assert.equal(searchMatcher(undefined), null);
+  assert.equal(searchMatcher('gru')('Sir Cador', 'Grunge'), true, 'any of the texts');
+  // The monster filter compares the same way: name, zone or level text.
+  const monsters = [
+    { name: 'Dinadan the Mad', zone: 'Hadrians Walls', level: '64' }, { name: 'Grunge', zone: 'Snowdonia', level: 'Unknown' },
+    { name: "Mordred's Barghest", zone: 'Llyn Barfog', level: '71-74' },
+  ];
+  const names = (search) => shownMonsters(monsters, { namedVisible: true, zone: 'all', search }).map((m) => m.name);
+  assert.deepEqual(names("Hadrian's Wall"), ['Dinadan the Mad']);
+  assert.deepEqual(names('mordreds barghests'), ["Mordred's Barghest"]);
+  assert.deepEqual(names('UNKNOWN'), ['Grunge']);
+  assert.deepEqual(names('  '), ['Dinadan the Mad', 'Grunge', "Mordred's Barghest"]);
+});
+
+test('overview pictures: an eighth of each realm, whole pixels rounded up, over the realm rectangle', () => {
+  const rows = geo.REALM_IDS.map((id) => {
+    const o = geo.realmOverview(REALM_MAPS[id]);
+    return [o.path, o.width, o.height, o.bounds];
+  });
+  assert.deepEqual(rows, [
+    ['./maps/albion/overview.png', 760, 944, [[0, 0], [7548, 6080]]],
+    ['./maps/hibernia/overview.png', 576, 960, [[0, 0], [7680, 4608]]],
+    ['./maps/midgard/overview.png', 288, 448, [[0, 0], [3582, 2304]]],
+  ]);
+  assert.equal(geo.OVERVIEW_ZOOM, -3);
 });
 
 test('level numbers: the largest number in the text, fractions included', () => {
   const cases = [['45-47', 47], ['71-74', 74], ['35', 35], [35, 35], ['12.5', 12.5], [12.5, 12.5], ['Unknown', undefined],
     ['', undefined], ['lvl 7 to 9 (boss 10)', 10], ['3.', 3], [null, undefined], ['0', 0]];
   for (const [text, want] of cases) assert.equal(geo.levelNumber(text), want, String(text));
+});
+
+// The con table as the game has it: per player level 1 to 50, the highest monster
+// level that is gray, green, blue, yellow, orange and red; above the last, purple.
+const CON_TABLE = `
+  0 0 0 1 2 3
+  0 0 1 2 3 4
+  0 1 2 3 4 5
+  1 2 3 4 5 6
+  2 3 4 5 6 7
+  3 4 5 6 7 8
+  4 5 6 7 8 9
+  5 6 7 8 9 10
+  6 7 8 9 10 11
+  6 7 9 10 11 13
+  6 7 9 11 13 15
+  6 8 10 12 14 16
+  7 9 11 13 15 17
+  8 10 12 14 16 18
+  9 11 13 15 17 19
+  10 12 14 16 18 20
+  11 13 15 17 19 21
+  12 14 16 18 20 22
+  13 15 17 19 21 23
+  13 15 18 20 22 25
+  13 15 18 21 24 27
+  13 16 19 22 25 28
+  14 17 20 23 26 29
+  15 18 21 24 27 30
+  16 19 22 25 28 31
+  17 20 23 26 29 32
+  18 21 24 27 30 33
+  19 22 25 28 31 34
+  20 23 26 29 32 35
+  21 24 27 30 33 36
+  22 25 28 31 34 37
+  23 26 29 32 35 38
+  24 27 30 33 36 39
+  25 28 31 34 37 40
+  25 28 31 35 39 42
+  25 28 31 35 41 45
+  25 29 32 37 42 47
+  25 29 33 38 43 48
+  25 29 34 39 44 49
+  25 30 35 40 45 50
+  26 31 36 41 46 51
+  27 32 37 42 47 52
+  28 33 38 43 48 53
+  29 34 39 44 49 54
+  30 35 40 45 50 55
+  31 36 41 46 51 56
+  32 37 42 47 52 57
+  33 38 43 48 53 58
+  34 39 44 49 54 59
+  35 40 45 50 55 60`.trim().split('\n').map((row) => row.trim().split(' ').map(Number));
+
+test('con table: every cell, and every monster level 0 to 61 at every player level', () => {
+  assert.equal(CON_TABLE.length, 50);
+  assert.deepEqual(geo.CON, CON_TABLE);
+  const names = ['gray', 'green', 'blue', 'yellow', 'orange', 'red'];
+  for (let player = 1; player <= 50; player++) {
+    const bounds = CON_TABLE[player - 1];
+    for (let level = 0; level <= 61; level++) {
+      const at = bounds.findIndex((b) => level <= b);
+      assert.equal(geo.conColor(player, String(level)), at < 0 ? 'purple' : names[at], `level ${level} at player level ${player}`);
+    }
+  }
 });
 
 test('con colours at the edges of the table', () => {

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   AUTO_RING, CFG, CLICK_RING, applyFilterChange, badgeCount, childTypes, displayName, filterRowsFor, iconSize, initialVisible,
-  pos, ringOffsets, ringRadius, rowInput, spotsOf, typeClass, typeTitle,
+  pos, ringOffsets, ringRadius, rowInput, searchPlaces, spotsOf, typeClass, typeTitle,
 } from '../../web/atlas/addons/pois/model.js';
 import { createRouteBook, sameName, travelTime } from '../../web/atlas/addons/pois/routes.js';
 import { GLYPH_TYPES, glyphClass, glyphMarkup, glyphStyles } from '../../web/atlas/addons/pois/glyphs.js';
@@ -65,6 +65,12 @@ test('kinds: titles, class names, glyphs', () => {
     const markup = decodeURIComponent(m[2]);
     assert.ok(markup.includes(`class="poi-svg ${m[1]}"`) && markup.endsWith('</svg>'), m[1]);
     assert.equal((markup.match(/<(path|circle|rect|g)\b/g) || []).length, (markup.match(/\/>|<\/g>/g) || []).length, `${m[1]}: every shape closed`);
+    // Its shadow: the same shapes in black, a unit lower, under the drawing.
+    const open = '<g transform="translate(0 1)" opacity=".5">';
+    const tail = markup.slice(markup.indexOf(open) + open.length);
+    const black = (body) => body.replace(/(fill|stroke)="#[0-9a-f]+"/gi, '$1="#000"');
+    const split = [...tail.matchAll(/<\/g>/g)].map((x) => x.index).find((i) => black(tail.slice(i + 4, -6)) === tail.slice(0, i));
+    assert.ok(markup.includes(open) && split !== undefined && tail.endsWith('</svg>'), `${m[1]}: a black copy of the drawing under it`);
   }
 });
 
@@ -116,6 +122,24 @@ test('icon sizes and rings follow the zoom', () => {
   assert.deepEqual(round(ringOffsets(4, 10)), [[0, -10], [10, 0], [0, 10], [-10, 0]]);
   assert.deepEqual(round(ringOffsets(1, 42)), [[0, -42]]);
   assert.deepEqual(ringOffsets(0, 42), []);
+});
+
+test('places found by the search: by name or kind, shown kinds of the realm only', () => {
+  const data = [
+    place('town', "Yarley's Farm", 10, 10), place('stable master', 'Addard Yarley', 10, 10), place('healer', 'Brother Alaric', 10, 10),
+    place('healer', 'Sister Yarley', 20, 20, { realm: 'hibernia' }), place('bindstone', '', 30, 30), place('healer', 'Lost', 1, 1, { zone: 'Nowhere' }),
+    place('dungeon', "Tepok's Mine", 40, 40),
+  ];
+  const names = (query, visible = initialVisible()) => searchPlaces(data, 'albion', visible, query).map((r) => r.name || r.type);
+  assert.deepEqual(names('yarley'), ["Yarley's Farm", 'Addard Yarley']);
+  assert.deepEqual(names('Healers'), ['Brother Alaric']);
+  assert.deepEqual(names('stable masters'), ['Addard Yarley']);
+  assert.deepEqual(names('bindstone'), ['bindstone']);
+  assert.deepEqual(names('tepoks mine'), ["Tepok's Mine"]);
+  assert.deepEqual(names('yarley', { ...initialVisible(), town: false }), ['Addard Yarley']);
+  assert.deepEqual(names(''), []);
+  assert.deepEqual(names('  '), []);
+  assert.deepEqual(names('cornwall'), [], 'the zone alone finds no place');
 });
 
 test('Locations rows and the town-service boxes', () => {

@@ -1,8 +1,10 @@
 // Writes the floor plans of the fifteen dungeons (data/atlas/dungeons/<file>.json)
 // and their named monsters (data/atlas/dungeon-monsters.json). Seeded, so a run
-// gives the same files; the files themselves are the source of truth and may be
-// edited by hand (the tests check them).
-//   node data/atlas/tools/generate-dungeons.mjs
+// gives the same files byte for byte; the files are the committed source, and the
+// content tests check that this script still writes them, so change the tables
+// here and run it again.
+//   node data/atlas/tools/generate-dungeons.mjs          rewrite the files
+//   node data/atlas/tools/generate-dungeons.mjs --check  exit 1 if any is out of date
 //
 // A plan is drawn as a picture at build time by host/tools/dungeons; every
 // monster stands on open floor of its plan (data/atlas/dungeon-floor.mjs), except
@@ -10,7 +12,8 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { MAPS, DUNGEON_GRID, monsterId } from '../../../web/atlas/addons/dungeons/layout.js';
-import { DUNGEON_DIR, DUNGEON_MONSTERS_FILE, PLAN_SIZE, writeDungeonMonsters } from '../index.mjs';
+import { fileURLToPath } from 'node:url';
+import { DUNGEON_DIR, DUNGEON_MONSTERS_FILE, PLAN_SIZE, dungeonMonstersText } from '../index.mjs';
 import { openFloor, onFloor, inWater } from '../dungeon-floor.mjs';
 import { rng } from './rng.mjs';
 
@@ -20,12 +23,14 @@ const pt = (x, y) => [round1(x), round1(y)];
 const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 
 // ---- the monsters, by dungeon: [name, level, fixed fields] ----
+// Members of one `pack` stand together on the spot the first of them gets; about
+// 15 % of each realm's dungeon monsters keep such company.
 
 const MONSTERS = {
   dng_albion_catacombsofcardova: [
     ['Cardova the Entombed', 36], ['Brother Aldric the Unshriven', 31], ['Ossuary Warden', 33], ['Lady Rowena of the Crypt', 29],
-    ['Grave Knight Edmund', 34], ['Candle-Eater', 27], ['Mother Superior Gwenllian', 35], ['Bonepicker Hollis', 28],
-    ['Sir Osric the Hollow', 32],
+    ['Grave Knight Edmund', 34, { pack: 'knights' }], ['Candle-Eater', 27], ['Mother Superior Gwenllian', 35], ['Bonepicker Hollis', 28],
+    ['Sir Osric the Hollow', 32, { pack: 'knights' }],
   ],
   dng_albion_keltoifogou: [
     // Meurig lurks in a creep passage that runs on past the plan's right edge.
@@ -34,32 +39,32 @@ const MONSTERS = {
   ],
   dng_albion_stonehengebarrows: [
     ['Cunobelin the Barrow King', 55], ['Aelfric Stonewarden', 44], ['Wight of the Heel Stone', 47], ['Dame Elowen the Buried', 38],
-    ['Sarsen Crusher', 41], ['Gwyn the Grave-Singer', 35], ['Bluestone Shade', 33], ['Hollow-Eyed Druid', 49],
-    ['Ealdorman Wulfstan', 42], ['Tumulus Hound', 31],
+    ['Sarsen Crusher', 41, { pack: 'henge' }], ['Gwyn the Grave-Singer', 35], ['Bluestone Shade', 33, { pack: 'henge' }], ['Hollow-Eyed Druid', 49],
+    ['Ealdorman Wulfstan', 42], ['Tumulus Hound', 31, { pack: 'henge' }],
   ],
   dng_albion_tepoksmine: [
     ['Whisperer', 35, { x: 41050, y: 56980, resists: { crush: 0, slash: 0, thrust: 0 } }], ['Tepok the Miner King', 33],
-    ['Foreman Grudge', 24], ['Rockgnawer Pell', 18], ['Blind Tunneler', 21], ['Ore-Mother Sable', 29], ['Slagtooth', 16],
+    ['Foreman Grudge', 24, { pack: 'crew' }], ['Rockgnawer Pell', 18], ['Blind Tunneler', 21, { pack: 'crew' }], ['Ore-Mother Sable', 29], ['Slagtooth', 16],
   ],
   dng_albion_tombofmithra: [
     ['Pater Lucius', 15], ['Heliodromus Varro', 14], ['Corax the Raven Priest', 12], ['Miles of the Bull', 13],
     ['Leo Flamebearer', 13], ['Nymphus Silvana', 11],
   ],
   dng_hibernia_coruscatingmines: [
-    ['Glimmerking Fiachra', 50], ['Prism Wraith', 46], ['Luricawn Gemcutter', 34], ['Cathbad the Dazzled', 38], ['Shardback', 42],
+    ['Glimmerking Fiachra', 50], ['Prism Wraith', 46, { pack: 'prism' }], ['Luricawn Gemcutter', 34], ['Cathbad the Dazzled', 38], ['Shardback', 42, { pack: 'prism' }],
     ['Scintilla', 31], ['Old Donn of the Deep Seam', 48], ['Radiant Fomor', 44], ['Quartzfang', 36], ["Brigid's Lost Lantern", 40],
     ['Aoife Shardweaver', 33],
   ],
   dng_hibernia_koalinthcaverns: [
-    ['Koalinth Tidecaller', 26], ['Muirenn of the Brine', 24], ['Selkie Matriarch', 28], ['Saltscale', 19], ['Drowned Ollamh', 22],
-    ['Merrow Chieftain Lir', 27], ['Kelpie of the Deep Pool', 21], ['Barnacle Grogoch', 17], ['Eithne the Sunken', 25],
+    ['Koalinth Tidecaller', 26], ['Muirenn of the Brine', 24], ['Selkie Matriarch', 28, { pack: 'selkies' }], ['Saltscale', 19, { pack: 'selkies' }], ['Drowned Ollamh', 22],
+    ['Merrow Chieftain Lir', 27], ['Kelpie of the Deep Pool', 21, { pack: 'selkies' }], ['Barnacle Grogoch', 17], ['Eithne the Sunken', 25],
   ],
   dng_hibernia_muiretomb: [
     ['Muire the Unquiet', 20], ['Keening Bean Sidhe', 17], ['Cairbre Graveward', 15], ['Pallid Brehon', 18],
     ["Tethra's Servant", 13], ['Moldering Fili', 11], ['Sorrowing Niamh', 16],
   ],
   dng_hibernia_spraggonden: [
-    ['Spraggon Broodmother', 26], ['Gnarlroot', 19], ['Bramble Bocanach', 21], ['Thornback Spraggon', 23],
+    ['Spraggon Broodmother', 26, { pack: 'brood' }], ['Gnarlroot', 19], ['Bramble Bocanach', 21], ['Thornback Spraggon', 23, { pack: 'brood' }],
     ['Grizzled Far Darrig', 24], ['Mossbeard Tadhg', 17], ['Sapwitch Dairine', 22], ['Burrow Chief Crom', 25],
   ],
   dng_hibernia_treibhcaillte: [
@@ -78,11 +83,11 @@ const MONSTERS = {
   dng_midgard_spindelhalla: [
     // Danin hangs in the web-choked shaft east of the halls, off the plan.
     ['Danin', 44, { x: 81860, y: 21400 }], ['Spindel Queen Ulvhild', 50], ['Weaver of Spindelhalla', 47],
-    ['Silkfang Brood Warden', 43], ['Venomspinner', 39], ['Husk of Thorgrim', 36], ['Cocooned Jarl', 41], ['Eightfold Watcher', 45],
-    ['Widowmaker Sote', 48], ['Spinner Matron', 42], ['Skittering Horror', 38],
+    ['Silkfang Brood Warden', 43, { pack: 'brood' }], ['Venomspinner', 39, { pack: 'brood' }], ['Husk of Thorgrim', 36], ['Cocooned Jarl', 41], ['Eightfold Watcher', 45],
+    ['Widowmaker Sote', 48], ['Spinner Matron', 42, { pack: 'brood' }], ['Skittering Horror', 38, { pack: 'brood' }],
   ],
   dng_midgard_varulvhamn: [
-    // The Greyback pack keeps together: three on one spot.
+    // The Greyback pack keeps together.
     ['Greyback Packleader', 44, { pack: 'greyback' }], ['Greyback Howler', 37, { pack: 'greyback' }],
     ['Greyback Stalker', 36, { pack: 'greyback' }], ['Varulv Alpha Bjolf', 46], ['Moonstruck Ulfhedin', 42],
     ['Harbourmaster Ingjald', 40], ['Wolfskin Hakon', 38], ['Drowned Longship Captain', 45], ['Howling Thyra', 39],
@@ -515,7 +520,7 @@ function placeMonsters(random, plan, d, list) {
   const spots = [];
   const placed = [];
   const taken = (x, y) => spots.some(([sx, sy]) => Math.hypot(sx - x, sy - y) < 26);
-  let pack = null;
+  const packs = new Map();
   let k = 0;
   for (const [name, level, fixed = {}] of list) {
     let x;
@@ -523,8 +528,8 @@ function placeMonsters(random, plan, d, list) {
     if (fixed.x !== undefined) {
       [x, y] = [fixed.x, fixed.y];
       spots.push([toPicture(x), toPicture(y)]);
-    } else if (fixed.pack && pack) {
-      [x, y] = pack;
+    } else if (fixed.pack && packs.has(fixed.pack)) {
+      [x, y] = packs.get(fixed.pack);
     } else {
       for (let tries = 0; ; tries++) {
         if (tries > 5000) throw new Error(`no room for ${name} in ${d.name}`);
@@ -536,7 +541,7 @@ function placeMonsters(random, plan, d, list) {
         spots.push([px, py]);
         break;
       }
-      if (fixed.pack) pack = [x, y];
+      if (fixed.pack) packs.set(fixed.pack, [x, y]);
       k++;
     }
     const resists = fixed.resists ?? { crush: RESISTS[Math.floor(random() * RESISTS.length)], slash: RESISTS[Math.floor(random() * RESISTS.length)], thrust: RESISTS[Math.floor(random() * RESISTS.length)] };
@@ -563,32 +568,47 @@ function planText(plan) {
 
 const anchorsOf = (d) => MONSTERS[d.id].filter(([, , f]) => f && f.x !== undefined && f.x <= DUNGEON_GRID).map(([, , f]) => [toPicture(f.x), toPicture(f.y)]);
 
-fs.mkdirSync(DUNGEON_DIR, { recursive: true });
-const monsters = [];
-for (const d of MAPS) {
-  const r = RECIPES[d.id];
-  const random = rng(r.seed);
-  const anchors = anchorsOf(d);
-  let plan;
-  if (r.layout === 'halls') plan = hallsLayout(random, r, anchors);
-  else if (r.layout === 'caves') plan = cavesLayout(random, r, anchors);
-  else plan = templeLayout();
-  plan.water = plan.water || [];
-  plan.rails = plan.rails || [];
-  if (r.harbour) harbour(random, plan);
-  for (const [, , f] of MONSTERS[d.id]) if (f && f.x > DUNGEON_GRID) eastwardExit(plan, toPicture(f.y), r.layout === 'caves' ? 12 : r.corridor);
-  furnish(random, plan, r, anchors);
-  for (const [x, y] of anchors) if (!openFloor(plan, x, y, 9)) throw new Error(`${d.name}: the fixed spot ${x}, ${y} is not open floor`);
-  const list = placeMonsters(random, plan, d, MONSTERS[d.id]);
-  monsters.push(...list);
-  const { main, ...shapes } = plan;
-  const out = {
-    id: d.id, name: d.name, style: r.style, size: S, seed: r.seed,
-    rooms: shapes.rooms.map(({ centre, ...room }) => room),
-    passages: shapes.passages, water: shapes.water, bridges: shapes.bridges || [], rails: shapes.rails, doors: shapes.doors,
-    stairs: shapes.stairs, pillars: shapes.pillars, props: shapes.props,
-  };
-  fs.writeFileSync(path.join(DUNGEON_DIR, d.file.replace(/\.png$/, '.json')), planText(out));
+// Every file this script writes, as path → text.
+export function generateDungeons() {
+  const files = new Map();
+  const monsters = [];
+  for (const d of MAPS) {
+    const r = RECIPES[d.id];
+    const random = rng(r.seed);
+    const anchors = anchorsOf(d);
+    let plan;
+    if (r.layout === 'halls') plan = hallsLayout(random, r, anchors);
+    else if (r.layout === 'caves') plan = cavesLayout(random, r, anchors);
+    else plan = templeLayout();
+    plan.water = plan.water || [];
+    plan.rails = plan.rails || [];
+    if (r.harbour) harbour(random, plan);
+    for (const [, , f] of MONSTERS[d.id]) if (f && f.x > DUNGEON_GRID) eastwardExit(plan, toPicture(f.y), r.layout === 'caves' ? 12 : r.corridor);
+    furnish(random, plan, r, anchors);
+    for (const [x, y] of anchors) if (!openFloor(plan, x, y, 9)) throw new Error(`${d.name}: the fixed spot ${x}, ${y} is not open floor`);
+    monsters.push(...placeMonsters(random, plan, d, MONSTERS[d.id]));
+    const { main, ...shapes } = plan;
+    const out = {
+      id: d.id, name: d.name, style: r.style, size: S, seed: r.seed,
+      rooms: shapes.rooms.map(({ centre, ...room }) => room),
+      passages: shapes.passages, water: shapes.water, bridges: shapes.bridges || [], rails: shapes.rails, doors: shapes.doors,
+      stairs: shapes.stairs, pillars: shapes.pillars, props: shapes.props,
+    };
+    files.set(path.join(DUNGEON_DIR, d.file.replace(/\.png$/, '.json')), planText(out));
+  }
+  files.set(DUNGEON_MONSTERS_FILE, dungeonMonstersText(monsters));
+  return files;
 }
-writeDungeonMonsters(monsters);
-console.log(`${MAPS.length} dungeon plans written to ${DUNGEON_DIR}, ${monsters.length} monsters to ${DUNGEON_MONSTERS_FILE}`);
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const files = generateDungeons();
+  if (process.argv.includes('--check')) {
+    const stale = [...files].filter(([file, text]) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '') !== text);
+    for (const [file] of stale) console.error(`${path.relative(process.cwd(), file)} is out of date: run node data/atlas/tools/generate-dungeons.mjs`);
+    if (stale.length) process.exit(1);
+  } else {
+    fs.mkdirSync(DUNGEON_DIR, { recursive: true });
+    for (const [file, text] of files) fs.writeFileSync(file, text);
+    console.log(`${MAPS.length} dungeon plans written to ${path.relative(process.cwd(), DUNGEON_DIR)}, the monsters to ${path.relative(process.cwd(), DUNGEON_MONSTERS_FILE)}`);
+  }
+}

@@ -1,13 +1,18 @@
 // Writes data/atlas/named-monsters.jsonl: the named monsters of the three realms,
-// one record per line. Seeded, so a run gives the same file; the file itself is
-// the source of truth and may be edited by hand (the tests check it).
-//   node data/atlas/tools/generate-named.mjs
+// one record per line. Seeded, so a run gives the same file byte for byte; the
+// file is the committed source, and the content tests check that this script
+// still writes it, so change the tables here and run it again.
+//   node data/atlas/tools/generate-named.mjs          rewrite the file
+//   node data/atlas/tools/generate-named.mjs --check  exit 1 if the file is out of date
 import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { REALM_MAPS, ZONE_NAMES, zonePixel } from '../../../web/atlas/src/geometry.js';
 import { NAMED_FILE, isLand } from '../index.mjs';
 import { rng } from './rng.mjs';
 
-const random = rng(681);
+// The stream every draw below comes from; generateNamed() starts it afresh.
+let random = rng(681);
 const pick = (list) => list[Math.floor(random() * list.length)];
 const between = (a, b) => a + Math.floor(random() * (b - a + 1));
 
@@ -116,9 +121,16 @@ function makeResists() {
   return { crush: pick(RESISTS), slash: pick(RESISTS), thrust: pick(RESISTS) };
 }
 
-function makeLevel(low, high) {
+// Grunge is the one named monster of Albion whose level nobody knows, so that it
+// closes Albion's list sorted by level; elsewhere a few more are unknown. Albion's
+// other rolls in that band take a level from the roll itself, which leaves the
+// draws of every later record as they were.
+function makeLevel(realm, low, high) {
   const roll = random();
-  if (roll < 0.03) return 'Unknown';
+  if (roll < 0.03) {
+    if (realm !== 'albion') return 'Unknown';
+    return String(low + Math.floor((roll / 0.03) * (high - low + 1)));
+  }
   const base = between(low, high);
   if (roll < 0.15) return `${base}-${Math.min(base + between(1, 4), 86)}`;
   return String(base);
@@ -149,43 +161,103 @@ const FIXED = {
   midgard: [],
 };
 
-const records = [];
-for (const realm of Object.keys(COUNTS)) {
-  const zones = ZONES[realm];
-  const used = new Set();
-  // Shares of the realm's count per zone: at least six each.
-  const weights = zones.map(() => 0.6 + random() * 0.8);
-  const sum = weights.reduce((a, b) => a + b, 0);
-  const spare = COUNTS[realm] - 6 * zones.length;
-  const counts = weights.map((w) => 6 + Math.floor((w / sum) * spare));
-  for (let i = 0; counts.reduce((a, b) => a + b, 0) < COUNTS[realm]; i++) counts[i % counts.length]++;
+// Named monsters keep company: about 15 % of each realm's records stand in camps
+// of two to five on one spot. A camp forms round a monster and takes in its
+// nearest neighbours of the same zone, which move onto its spot (on land, as it
+// is); the telling rows keep their own spots. A camp that would shrink its
+// zone's spread below what the map needs is not made.
+const CAMP_SHARE = 0.15;
+const CAMP_SIZES = [2, 5];
+const MIN_ZONE_SPAN = 30000;
 
-  zones.forEach(([zoneId, low, high], zi) => {
-    const fixed = FIXED[realm].filter((f) => f.zoneId === zoneId);
-    for (const f of fixed) used.add(f.name);
-    for (let i = 0; i < counts[zi]; i++) {
-      const f = fixed[i];
-      let name = f?.name;
-      while (!name) {
-        const candidate = makeName(realm);
-        if (!used.has(candidate)) (name = candidate), used.add(candidate);
-      }
-      const where = f && f.x !== undefined ? { x: f.x, y: f.y } : position(realm, zoneId);
-      records.push({
-        id: '',
-        realm,
-        type: 'named-monster',
-        name,
-        level: f?.level ?? makeLevel(low, high),
-        resists: f?.resists ?? makeResists(),
-        zoneId,
-        zone: zoneName(realm, zoneId),
-        x: where.x,
-        y: where.y,
-      });
-    }
-  });
+function zoneSpread(list, zoneId) {
+  const zone = list.filter((m) => m.zoneId === zoneId);
+  const span = (k) => Math.max(...zone.map((m) => m[k])) - Math.min(...zone.map((m) => m[k]));
+  return span('x') > MIN_ZONE_SPAN && span('y') > MIN_ZONE_SPAN;
 }
-records.forEach((r, i) => (r.id = `${r.realm}-${r.zoneId}-${i + 1}`));
-fs.writeFileSync(NAMED_FILE, records.map((r) => JSON.stringify(r)).join('\n') + '\n');
-console.log(`${records.length} named monsters written to ${NAMED_FILE}`);
+
+function gatherCamps(list, fixedNames, draw) {
+  const free = list.filter((m) => !fixedNames.has(m.name));
+  const target = Math.round(list.length * CAMP_SHARE);
+  const camped = new Set();
+  for (let tries = 0; target - camped.size >= CAMP_SIZES[0] && tries < 1000; tries++) {
+    const leader = free[Math.floor(draw() * free.length)];
+    if (camped.has(leader)) continue;
+    const size = Math.min(CAMP_SIZES[0] + Math.floor(draw() * (CAMP_SIZES[1] - CAMP_SIZES[0] + 1)), target - camped.size);
+    const distance = (m) => Math.hypot(m.x - leader.x, m.y - leader.y);
+    const near = free
+      .filter((m) => m !== leader && !camped.has(m) && m.zoneId === leader.zoneId)
+      .sort((a, b) => distance(a) - distance(b))
+      .slice(0, size - 1);
+    if (near.length < size - 1) continue;
+    const before = near.map((m) => [m.x, m.y]);
+    for (const m of near) [m.x, m.y] = [leader.x, leader.y];
+    if (!zoneSpread(list, leader.zoneId)) {
+      near.forEach((m, i) => ([m.x, m.y] = before[i]));
+      continue;
+    }
+    for (const m of [leader, ...near]) camped.add(m);
+  }
+}
+
+export function generateNamed() {
+  random = rng(681);
+  const records = [];
+  for (const realm of Object.keys(COUNTS)) {
+    const zones = ZONES[realm];
+    const used = new Set();
+    // Shares of the realm's count per zone: at least six each.
+    const weights = zones.map(() => 0.6 + random() * 0.8);
+    const sum = weights.reduce((a, b) => a + b, 0);
+    const spare = COUNTS[realm] - 6 * zones.length;
+    const counts = weights.map((w) => 6 + Math.floor((w / sum) * spare));
+    for (let i = 0; counts.reduce((a, b) => a + b, 0) < COUNTS[realm]; i++) counts[i % counts.length]++;
+
+    zones.forEach(([zoneId, low, high], zi) => {
+      const fixed = FIXED[realm].filter((f) => f.zoneId === zoneId);
+      for (const f of fixed) used.add(f.name);
+      for (let i = 0; i < counts[zi]; i++) {
+        const f = fixed[i];
+        let name = f?.name;
+        while (!name) {
+          const candidate = makeName(realm);
+          if (!used.has(candidate)) (name = candidate), used.add(candidate);
+        }
+        const where = f && f.x !== undefined ? { x: f.x, y: f.y } : position(realm, zoneId);
+        records.push({
+          id: '',
+          realm,
+          type: 'named-monster',
+          name,
+          level: f?.level ?? makeLevel(realm, low, high),
+          resists: f?.resists ?? makeResists(),
+          zoneId,
+          zone: zoneName(realm, zoneId),
+          x: where.x,
+          y: where.y,
+        });
+      }
+    });
+  }
+  const fixedNames = new Set(Object.values(FIXED).flat().map((f) => f.name));
+  const draw = rng(1791);
+  for (const realm of Object.keys(COUNTS)) gatherCamps(records.filter((m) => m.realm === realm), fixedNames, draw);
+  records.forEach((r, i) => (r.id = `${r.realm}-${r.zoneId}-${i + 1}`));
+  return records;
+}
+
+export const toJsonLines = (records) => records.map((r) => JSON.stringify(r)).join('\n') + '\n';
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const text = toJsonLines(generateNamed());
+  const where = path.relative(process.cwd(), NAMED_FILE);
+  if (process.argv.includes('--check')) {
+    if ((fs.existsSync(NAMED_FILE) ? fs.readFileSync(NAMED_FILE, 'utf8') : '') !== text) {
+      console.error(`${where} is out of date: run node data/atlas/tools/generate-named.mjs`);
+      process.exit(1);
+    }
+  } else {
+    fs.writeFileSync(NAMED_FILE, text);
+    console.log(`${text.split('\n').length - 1} named monsters written to ${where}`);
+  }
+}

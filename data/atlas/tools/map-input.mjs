@@ -1,9 +1,10 @@
 // Prints what the tile painter (orrim_maps) needs as one JSON document: every
 // realm's picture size, zone squares with their names and ground, where each
-// zone's name goes, the coast, lakes and rivers, and the tile rectangles.
+// zone's name goes, the coast, lakes and rivers, the tile rectangles, and the file
+// and size of the small picture of the whole realm.
 //   node data/atlas/tools/map-input.mjs atlas-maps.json
 import fs from 'node:fs';
-import { REALM_IDS, REALM_MAPS, ZONE_NAMES, realmTiles } from '../../../web/atlas/src/geometry.js';
+import { REALM_IDS, REALM_MAPS, ZONE_NAMES, realmOverview, realmTiles } from '../../../web/atlas/src/geometry.js';
 import { zoneLabelBox } from '../../../web/atlas/src/labels.js';
 import { terrainOf } from '../index.mjs';
 
@@ -23,6 +24,7 @@ const realms = REALM_IDS.map((id) => {
     lakes: doc.lakes,
     rivers: doc.rivers,
     tiles: realmTiles(map).map(({ file, left, top, width, height }) => ({ file, left, top, width, height })),
+    overview: (({ file, width, height }) => ({ file, width, height }))(realmOverview(map)),
   };
 });
 fs.writeFileSync(process.argv[2], JSON.stringify({ realms }));

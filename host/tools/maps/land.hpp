@@ -17,6 +17,8 @@ struct Zone {
   std::string id, name, ground;
   double x, y;
   double label_x, label_y, label_w, label_h;
+  // The lettering of the name: its size and where its first letter stands on the baseline.
+  double name_size, name_x, name_baseline;
 };
 
 struct Coast {
@@ -51,6 +53,9 @@ struct Realm {
   std::vector<Lake> lakes;
   std::vector<River> rivers;
   std::vector<Tile> tiles;
+  // The whole picture drawn small, for the far zooms: its file and size.
+  std::string overview_file;
+  int overview_width, overview_height;
 };
 
 double lattice_value(std::int32_t ix, std::int32_t iy, std::int32_t seed);

@@ -1,7 +1,8 @@
 // orrim_maps --input atlas-maps.json --out DIR
 //
 // Paints the three realm maps of the Atlas at build time and cuts them into the
-// tiles the Atlas page shows (DIR/<realm tile path>/tile-NN.png). The input,
+// tiles the Atlas page shows (DIR/<realm tile path>/tile-NN.png), with a small
+// picture of each whole realm for the far zooms (DIR/maps/<realm>/overview.png). The input,
 // written by data/atlas/tools/map-input.mjs, holds the realm pictures' sizes, the
 // zone squares with their names and ground, the coast, lakes and rivers, and the
 // tile rectangles. Land and water follow the rule in land.hpp; everything else
@@ -84,7 +85,7 @@ Realm parse_realm(const json& j) {
   for (const auto& z : j.at("zones")) {
     const auto& l = z.at("label");
     r.zones.push_back({z.at("id"), z.at("name"), z.at("ground"), z.at("x"), z.at("y"), l.at("x"), l.at("y"),
-                       l.at("width"), l.at("height")});
+                       l.at("width"), l.at("height"), l.at("fontSize"), l.at("textX"), l.at("baseline")});
   }
   const auto& c = j.at("coast");
   r.coast = {c.at("margin"), c.at("swing"), c.at("scale"), c.at("seed")};
@@ -111,6 +112,10 @@ Realm parse_realm(const json& j) {
   }
   for (const auto& t : j.at("tiles"))
     r.tiles.push_back({t.at("file"), t.at("left"), t.at("top"), t.at("width"), t.at("height")});
+  const auto& o = j.at("overview");
+  r.overview_file = o.at("file");
+  r.overview_width = o.at("width");
+  r.overview_height = o.at("height");
   return r;
 }
 
@@ -588,9 +593,9 @@ void paint_names(const Realm& r, cairo_t* cr) {
     cairo_show_text(cr, l.name.c_str());
   }
   cairo_select_font_face(cr, "serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 29 * k);
   for (const Zone& z : r.zones) {
-    spaced_text(cr, upper(z.name), z.label_x + 30 * k, z.label_y + 58 * k, 3 * k, kLabel, 5 * k);
+    cairo_set_font_size(cr, z.name_size);
+    spaced_text(cr, upper(z.name), z.name_x, z.name_baseline, 3 * k, kLabel, 5 * k);
   }
 }
 
@@ -641,6 +646,27 @@ std::uintmax_t write_tiles(const Realm& r, cairo_surface_t* picture, const fs::p
   return total;
 }
 
+// Writes the whole picture scaled down to the overview's size; returns its size in bytes.
+std::uintmax_t write_overview(const Realm& r, cairo_surface_t* picture, const fs::path& out) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.overview_width, r.overview_height);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, double(r.overview_width) / r.width, double(r.overview_height) / r.height);
+  cairo_set_source_surface(cr, picture, 0, 0);
+  // A filter that averages every source pixel under a target one, not a sample of them.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::vector<unsigned char> png;
+  const bool ok = cairo_surface_write_to_png_stream(s, append_bytes, &png) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  const fs::path file = out / r.overview_file;
+  fs::create_directories(file.parent_path());
+  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+  stream.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  if (!ok || !stream) throw std::runtime_error("cannot write " + file.string());
+  return png.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -677,9 +703,9 @@ int main(int argc, char** argv) {
       paint_symbols(r, cr);
       paint_names(r, cr);
       cairo_destroy(cr);
-      const std::uintmax_t realm_bytes = write_tiles(r, picture, out);
+      const std::uintmax_t realm_bytes = write_tiles(r, picture, out) + write_overview(r, picture, out);
       cairo_surface_destroy(picture);
-      std::printf("atlas maps: %-8s %2zu tiles, %5.1f MB\n", r.id.c_str(), r.tiles.size(), realm_bytes / 1e6);
+      std::printf("atlas maps: %-8s %2zu tiles and the overview, %5.1f MB\n", r.id.c_str(), r.tiles.size(), realm_bytes / 1e6);
       bytes += realm_bytes;
       tiles += r.tiles.size();
     }

@@ -3,7 +3,8 @@
 // driven from effects only.
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import {
-  COLORS, REALM_IDS, REALM_MAPS, conClass, conColor, formatThousands, paddedBounds, realmBounds, realmTiles,
+  COLORS, OVERVIEW_ZOOM, REALM_IDS, REALM_MAPS, conClass, conColor, fitZoom, formatThousands, paddedBounds, realmBounds,
+  realmOverview, realmTiles,
 } from './geometry.js';
 import {
   CLASS, ID, LEAFLET_GLOBAL, MAP_GLOBAL, TEXT, allZonesText, loadingText, mapImageClass, mapStageLabel, shownText,
@@ -11,6 +12,7 @@ import {
 } from './contract.js';
 import { layerRows, markerPosition, realmMonsters, shownMonsters, zoneNames } from './model.js';
 import { buildPopup, skullIcon } from './markers.js';
+import { createZoneLabels } from './zoneLabels.js';
 
 const MAP_OPTIONS = {
   minZoom: -3,
@@ -23,6 +25,55 @@ const MAP_OPTIONS = {
 const BOUNDS_MARGIN = 0.18;
 const FIT_PADDING = [18, 18];
 const LEVELS = Array.from({ length: 50 }, (_, i) => i + 1);
+
+// The whole realm picture is shown at every window size: where the window is too
+// small for it at the map's least zoom, the least zoom goes lower, in the map's
+// own zoom steps, as far as the window needs.
+function leastZoom(map, info) {
+  const size = map.getSize();
+  const zoom = fitZoom(info, size.x, size.y, FIT_PADDING[0], MAP_OPTIONS.zoomSnap);
+  return Number.isFinite(zoom) ? Math.min(MAP_OPTIONS.minZoom, zoom) : MAP_OPTIONS.minZoom;
+}
+
+// After a resize: a view below the new least zoom is brought up to it.
+function allowWholeRealm(map, info) {
+  const least = leastZoom(map, info);
+  if (map.getMinZoom() !== least) map.setMinZoom(least);
+}
+
+// The least zoom goes in without Leaflet's own zoom to it, which would start an
+// animation that the fit below then has to fight.
+function showWholeRealm(map, info, options = {}) {
+  const least = leastZoom(map, info);
+  if (map.getMinZoom() !== least) {
+    map.options.minZoom = least;
+    map.fire('zoomlevelschange');
+  }
+  map.fitBounds(realmBounds(info), { padding: FIT_PADDING, ...options });
+}
+
+// Milestones of the window's first view, as user-timing marks that the Atlas
+// benchmark reads: "atlas:map" (the map exists), "atlas:tiles" (the first realm's
+// picture loaded, the overview or the tiles as the zoom shows) and
+// "atlas:markers" (its skulls placed), each set once, on the frame after the one
+// that drew it.
+function markDrawn(name) {
+  if (performance.getEntriesByName(name, 'mark').length) return;
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    if (!performance.getEntriesByName(name, 'mark').length) performance.mark(name);
+  }));
+}
+
+// At the far zooms the realm's small overview picture is shown and the tiles are
+// not drawn at all (nor decoded): each would be decoded at 1024 px to be drawn a
+// few dozen pixels wide, and every repaint would scale them all down again. On a
+// screen with more pixels per point the tiles take over sooner.
+const FAR = 'atlas-far';
+const TILE = 'realm-tile';
+function showTilesForZoom(map) {
+  const far = map.getZoom() <= OVERVIEW_ZOOM - Math.log2(window.devicePixelRatio || 1);
+  map.getContainer().classList.toggle(FAR, far);
+}
 
 // The Leaflet namespace as a plain object, whichever way the module comes.
 function namespaceOf(mod) {
@@ -89,6 +140,7 @@ export default function App({ dataset, loadLeaflet }) {
   const tileLayerRef = useRef(null);
   const realmPicturesRef = useRef(new Map());
   const markerLayerRef = useRef(null);
+  const zoneLabelsRef = useRef(null);
   // Record id → { marker, con, level, realm } of the markers on the map.
   const markersRef = useRef(new Map());
   const iconsRef = useRef(new Map());
@@ -115,14 +167,19 @@ export default function App({ dataset, loadLeaflet }) {
         const L = namespaceOf(mod);
         const map = L.map(containerRef.current, { crs: L.CRS.Simple, ...MAP_OPTIONS });
         // A view from the start, so that add-ons finding the map can read its zoom.
-        map.fitBounds(realmBounds(REALM_MAPS[realmRef.current]), { padding: FIT_PADDING, animate: false });
+        showWholeRealm(map, REALM_MAPS[realmRef.current], { animate: false });
+        map.on('resize', () => allowWholeRealm(map, REALM_MAPS[realmRef.current]));
         mapRef.current = map;
         leafletRef.current = L;
         window[MAP_GLOBAL] = map;
         window[LEAFLET_GLOBAL] = L;
+        showTilesForZoom(map);
+        map.on('zoomend', () => showTilesForZoom(map));
         tileLayerRef.current = L.layerGroup().addTo(map);
+        zoneLabelsRef.current = createZoneLabels(L, map);
         markerLayerRef.current = L.layerGroup().addTo(map);
         setMapReady(true);
+        markDrawn('atlas:map');
       })
       .catch(() => {
         // Without the map library the sidebar keeps working; the cover stays.
@@ -134,6 +191,7 @@ export default function App({ dataset, loadLeaflet }) {
       tileLayerRef.current = null;
       realmPicturesRef.current.clear();
       markerLayerRef.current = null;
+      zoneLabelsRef.current = null;
       markersRef.current.clear();
     };
   }, [loadLeaflet]);
@@ -149,8 +207,23 @@ export default function App({ dataset, loadLeaflet }) {
     const pictures = realmPicturesRef.current;
     if (!pictures.has(realm)) {
       const group = L.layerGroup();
-      for (const tile of realmTiles(info)) {
-        group.addLayer(L.imageOverlay(tile.path, tile.bounds, { interactive: false, className: mapImageClass(realm) }));
+      const overview = realmOverview(info);
+      // The first view's picture is drawn once what it shows has come: the overview
+      // at the far zooms, every tile closer in.
+      const far = () => map.getContainer().classList.contains(FAR);
+      const small = L.imageOverlay(overview.path, overview.bounds, { interactive: false, className: `${realm}-map-overview` });
+      small.once('load', () => {
+        if (far()) markDrawn('atlas:tiles');
+      });
+      group.addLayer(small);
+      const tiles = realmTiles(info);
+      let loading = tiles.length;
+      for (const tile of tiles) {
+        const overlay = L.imageOverlay(tile.path, tile.bounds, { interactive: false, className: `${mapImageClass(realm)} ${TILE}` });
+        overlay.once('load', () => {
+          if (--loading === 0 && !far()) markDrawn('atlas:tiles');
+        });
+        group.addLayer(overlay);
       }
       pictures.set(realm, group);
     }
@@ -163,7 +236,8 @@ export default function App({ dataset, loadLeaflet }) {
     const bounds = L.latLngBounds(paddedBounds(info, BOUNDS_MARGIN));
     if (map.options.maxBounds) map.options.maxBounds = bounds;
     else map.setMaxBounds(bounds);
-    map.fitBounds(realmBounds(info), { padding: FIT_PADDING });
+    zoneLabelsRef.current.show(realm);
+    showWholeRealm(map, info);
   }, [mapReady, realm, info]);
 
   // Marker rebuild: one skull per shown monster, in the con colour of the level.
@@ -206,13 +280,15 @@ export default function App({ dataset, loadLeaflet }) {
       const position = markerPosition(record);
       if (!position) continue;
       const created = { marker: null, con, level: playerLevel, realm };
-      const marker = L.marker(position, { icon: iconFor(con), title: String(record.name) });
+      // Out of the Tab order: the result cards are the keyboard's way to the markers.
+      const marker = L.marker(position, { icon: iconFor(con), title: String(record.name), keyboard: false });
       marker.bindPopup(() => buildPopup(document, record, created.con, created.level), { maxWidth: 300, minWidth: 230 });
       marker.on('click', () => setSelectedId(record.id));
       created.marker = marker;
       layer.addLayer(marker);
       markers.set(record.id, created);
     }
+    if (markers.size > 0) markDrawn('atlas:markers');
   }, [mapReady, realm, shown, playerLevel]);
 
   const switchRealm = useCallback((id) => {
@@ -236,7 +312,7 @@ export default function App({ dataset, loadLeaflet }) {
   }, []);
 
   const reset = useCallback(() => {
-    if (mapRef.current) mapRef.current.fitBounds(realmBounds(info), { padding: FIT_PADDING });
+    if (mapRef.current) showWholeRealm(mapRef.current, info);
     setSearch('');
     setZone('all');
     setSelectedId(null);

@@ -52,6 +52,9 @@ export const CLASS = Object.freeze({
   resultCardActive: 'result-card-active',
   resultLevel: 'result-level',
   resultCopy: 'result-copy',
+  // Result cards of places (added by an add-on): listed beside the monsters,
+  // never counted among them.
+  placeResultCard: 'place-result-card',
   emptyState: 'empty-state',
   resetButton: 'reset-button',
   mapStage: 'map-stage',
@@ -139,6 +142,7 @@ export const SELECTOR = Object.freeze({
   resultsCount: `${dot(CLASS.resultsSection)} ${dot(CLASS.resultsCount)}`,
   resultsList: dot(CLASS.resultsList),
   resultCards: dot(CLASS.resultCard),
+  placeResultCards: dot(CLASS.placeResultCard),
   databaseStatus: dot(CLASS.databaseStatus),
   resetButton: dot(CLASS.resetButton),
   closePanel: dot(CLASS.closePanel),

@@ -118,6 +118,23 @@ export function realmTiles(map) {
   return tiles;
 }
 
+// The realm picture drawn small (1/OVERVIEW_SCALE of its size): at the far zooms
+// it stands in for the tiles, which would each be decoded at full size to be shown
+// a few dozen pixels wide, and it lies under them while they load. From the zoom
+// at which it would be shown larger than it is drawn, the tiles take over.
+export const OVERVIEW_SCALE = 8;
+export const OVERVIEW_ZOOM = -Math.log2(OVERVIEW_SCALE);
+export function realmOverview(map) {
+  const file = `${map.tilePath.replace(/\/tiles$/, '')}/overview.png`;
+  return {
+    file,
+    path: `./${file}`,
+    width: Math.ceil(map.width / OVERVIEW_SCALE),
+    height: Math.ceil(map.height / OVERVIEW_SCALE),
+    bounds: realmBounds(map),
+  };
+}
+
 // The whole realm picture as a map rectangle [[0, 0], [height, width]].
 export const realmBounds = (map) => [[0, 0], [map.height, map.width]];
 
@@ -126,6 +143,15 @@ export function paddedBounds(map, share) {
   const dy = map.height * share;
   const dx = map.width * share;
   return [[-dy, -dx], [map.height + dy, map.width + dx]];
+}
+
+// The zoom at which a w × h pixel view shows the whole realm picture with
+// `padding` pixels to spare on every side, taken down to the zoom step the map
+// snaps to (one map unit is one pixel at zoom 0, 2^z pixels at zoom z).
+export function fitZoom(map, viewWidth, viewHeight, padding, snap) {
+  const scale = Math.min((viewWidth - 2 * padding) / map.width, (viewHeight - 2 * padding) / map.height);
+  const zoom = Math.log2(scale);
+  return snap ? Math.floor(Math.round(zoom / (snap / 100)) * (snap / 100) / snap) * snap : zoom;
 }
 
 // Picture pixel (y downward) to map position [lat, lng].

@@ -1,6 +1,31 @@
 // Where the map writes each zone's name: inside its square, at its top-left
-// corner. The box is kept free of water so the name always sits on land.
+// corner. The box is kept free of water so the name always sits on land. The
+// tile painter letters the name in capitals of `fontSize` picture pixels from
+// (`textX`, `baseline`); the label layer of the page writes it over the same spot
+// when that lettering is too small on screen to read.
 export function zoneLabelBox(map, zone) {
   const s = map.zoneSize;
-  return { x: zone.x, y: zone.y, width: Math.round(s * 0.5), height: Math.round(s * 0.1) };
+  const k = s / 1024;
+  return {
+    x: zone.x, y: zone.y, width: Math.round(s * 0.5), height: Math.round(s * 0.1),
+    fontSize: 29 * k, textX: zone.x + 30 * k, baseline: zone.y + 58 * k,
+  };
+}
+
+// Screen pixels from which the tiles' own lettering reads well enough.
+export const TILE_LETTERING_READABLE = 12;
+
+// Which of a list of screen boxes ({ left, top, right, bottom }) can be shown
+// together: in list order, each one is kept unless it comes within `gap` pixels
+// of one kept before it. Returns the kept indices.
+export function keepApart(boxes, gap = 4) {
+  const kept = [];
+  boxes.forEach((b, i) => {
+    const clash = kept.some((k) => {
+      const o = boxes[k];
+      return b.left < o.right + gap && o.left < b.right + gap && b.top < o.bottom + gap && o.top < b.bottom + gap;
+    });
+    if (!clash) kept.push(i);
+  });
+  return kept;
 }

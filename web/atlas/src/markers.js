@@ -10,9 +10,14 @@ const SKULL_PATH =
   'M8.3 14.6a2.2 2.2 0 1 1 0-4.4 2.2 2.2 0 0 1 0 4.4Zm7.4 0a2.2 2.2 0 1 1 0-4.4 2.2 2.2 0 0 1 0 4.4Z' +
   'M12 15.2l1.3 2.3h-2.6Z';
 
-// The icon content for a con: fixed markup, nothing from the record in it.
+// The icon content for a con: fixed markup, nothing from the record in it. Its
+// dark shadow is drawn in the glyph (a dark copy, edged and set a little lower)
+// rather than with a CSS filter: a page repaints hundreds of skulls at a time,
+// and an engine that paints without compositing works out every filter again on
+// every repaint.
 export const skullMarkup = (con) =>
   `<svg class="${CLASS.markerSkull} ${conClass(con)}" viewBox="0 0 24 24" aria-hidden="true" focusable="false">` +
+  `<path class="monster-skull-shadow" fill-rule="evenodd" d="${SKULL_PATH}" transform="translate(0 1)"/>` +
   `<path fill-rule="evenodd" d="${SKULL_PATH}"/></svg>`;
 
 // The div icon of a skull marker: 16 × 16, anchored at its centre. Its glyph is

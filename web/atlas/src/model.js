@@ -1,6 +1,7 @@
 // The Atlas application's derived values, as pure functions of its state.
 import { REALM_MAPS, zoneLatLng } from './geometry.js';
 import { LAYER_ROWS } from './contract.js';
+import { searchMatcher } from './search.js';
 
 // The realm's records, in data-set order.
 export const realmMonsters = (monsters, realm) => monsters.filter((m) => m.realm === realm);
@@ -11,23 +12,12 @@ export function zoneNames(monsters) {
   return names.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
 }
 
-// The search text as the filter compares it.
-export const searchKey = (search) => String(search || '').trim().toLowerCase();
-
 // The records that pass the filters; none while the named layer is off. The search
-// is a plain substring test: no pattern syntax.
+// looks for its text in the name, the zone and the level text (see search.js).
 export function shownMonsters(monsters, { namedVisible, zone, search }) {
   if (!namedVisible) return [];
-  const q = searchKey(search);
-  return monsters.filter((m) => {
-    if (zone !== 'all' && m.zone !== zone) return false;
-    if (!q) return true;
-    return (
-      String(m.name).toLowerCase().includes(q) ||
-      String(m.zone).toLowerCase().includes(q) ||
-      String(m.level).toLowerCase().includes(q)
-    );
-  });
+  const matches = searchMatcher(search);
+  return monsters.filter((m) => (zone === 'all' || m.zone === zone) && (!matches || matches(m.name, m.zone, m.level)));
 }
 
 // The "Locations" rows: only the named layer is ready and counted.

@@ -110,7 +110,8 @@ function draw(els) {
 }
 
 // Redraws a grid; a keyboard user who pressed a card's button keeps the focus on
-// that button when it is still usable.
+// that button when it is still usable, and otherwise on its card: never on the
+// card's other button, where a second Enter would undo the first.
 function renderGrid(grid, html) {
   const active = document.activeElement;
   let focusReq = null;
@@ -123,8 +124,12 @@ function renderGrid(grid, html) {
   if (focusReq === null) return;
   const card = grid.querySelector(`.bdpet-petcard[data-req="${focusReq}"]`);
   const button = card?.querySelector(`.bdpet-btn-${focusKind}`);
-  if (button && !button.disabled) button.focus();
-  else card?.querySelector('.bdpet-btn:not([disabled])')?.focus();
+  if (button && !button.disabled) {
+    button.focus();
+  } else if (card) {
+    card.tabIndex = -1;
+    card.focus();
+  }
 }
 
 function onGridClick(els, line, event) {

@@ -19,17 +19,29 @@ const DUNGEON_SHELL = 'dungeon-monster-shell';
 const DUNGEON_CARD = 'dungeon-result-card';
 const GO_BUTTON = 'go-dungeon-btn';
 const FOCUS_PADDING = [36, 36];
+// Labels stand in a pane of their own above the markers, so that no skull covers
+// a dungeon's name; each is as wide as its picture on screen leaves room for (at
+// most LABEL_WIDTH), shortened where it must be, with the whole text as its title.
+const LABEL_PANE = 'dungeon-label-pane';
+const LABEL_WIDTH = 220;
+const LABEL_INSET = 2;
+// Narrower than this, a label leaves its level range to the title.
+const LABEL_WITH_RANGE = 140;
 
 const STYLE = `
-.dungeon-map-image { filter: drop-shadow(0 0 18px #000) drop-shadow(0 6px 26px #000c); }
+/* A box shadow, not a filter: the pictures are square, and a filter is worked out again on every repaint. */
+.dungeon-map-image { box-shadow: 0 0 18px #000, 0 6px 26px #000c; }
 .leaflet-marker-icon.dungeon-map-label-shell { background: transparent; border: 0; pointer-events: none; }
 .dungeon-map-label {
-  display: inline-flex; align-items: baseline; gap: 7px; max-width: 220px; height: 28px; padding: 0 10px; box-sizing: border-box;
-  align-items: center; white-space: nowrap; overflow: hidden; border-radius: 6px;
+  display: flex; align-items: center; gap: 7px; max-width: 220px; height: 28px; padding: 0 10px; box-sizing: border-box;
+  white-space: nowrap; overflow: hidden; border-radius: 6px; pointer-events: auto; cursor: default;
   background: rgba(10, 13, 10, .88); border: 1px solid #d6b65f66; box-shadow: 0 4px 14px #000a;
   color: #eee9d8; font: bold 11px/1 Inter, system-ui, sans-serif; letter-spacing: .02em;
 }
-.dungeon-map-label-range { font-size: 9.5px; color: #d9c15e; letter-spacing: .04em; }
+.dungeon-map-label-name { flex: 0 1 auto; min-width: 0; overflow: hidden; text-overflow: ellipsis; }
+.dungeon-map-label-range { flex: 0 0 auto; font-size: 9.5px; color: #d9c15e; letter-spacing: .04em; }
+.dungeon-map-label-narrow { padding: 0 6px; height: 22px; }
+.dungeon-map-label-narrow .dungeon-map-label-range { display: none; }
 .monster-popup .${GO_BUTTON} {
   display: block; width: 100%; margin-top: 12px; padding: 8px 10px; border-radius: 8px; cursor: pointer;
   border: 1px solid #d6b65f80; background: linear-gradient(180deg, #d6b65f33, #d6b65f1a);
@@ -65,6 +77,7 @@ function start(doc) {
   let pendingFocus = null;
   let drawnKey = null;
   let listedCount = 0;
+  const labels = [];
 
   const filters = () => ({
     realm: currentRealm(doc), zone: zoneFilter(doc), search: searchText(doc), level: playerLevel(doc), named: namedLayerOn(doc),
@@ -128,7 +141,8 @@ function start(doc) {
     }
     const list = doc.querySelector(SELECTOR.resultsList);
     if (!list || resultsListBusy(doc)) return;
-    const own = [...list.children].filter((c) => c.classList.contains(CLASS.resultCard) && !c.classList.contains(DUNGEON_CARD)).length;
+    const own = [...list.children].filter((c) => c.classList.contains(CLASS.resultCard) && !c.classList.contains(DUNGEON_CARD)
+      && !c.classList.contains(CLASS.placeResultCard)).length;
     setText(doc.querySelector(SELECTOR.resultsCount), `${own + listedCount}${TEXT.shownSuffix}`);
     const empty = list.querySelector(`.${CLASS.emptyState}`);
     if (empty && empty.hidden !== listedCount > 0) empty.hidden = listedCount > 0;
@@ -144,7 +158,8 @@ function start(doc) {
       const d = byDungeonId.get(m.dungeonId);
       if (!d) continue;
       const con = conColor(f.level, m.level);
-      const marker = L.marker(dungeonLatLng(d, m.x, m.y), { icon: iconFor(con), title: m.name });
+      // Out of the Tab order, as the application's skulls: the result cards lead to them.
+      const marker = L.marker(dungeonLatLng(d, m.x, m.y), { icon: iconFor(con), title: m.name, keyboard: false });
       marker.bindPopup(() => popupOf(m, con, f.level), { maxWidth: 300, minWidth: 230 });
       layers.monsters.addLayer(marker);
       markers.set(m.id, marker);
@@ -175,24 +190,37 @@ function start(doc) {
     if (select.value !== value && [...select.options].some((o) => o.value === value)) select.value = value;
   }
 
+  function fitLabels() {
+    const scale = 2 ** map.getZoom();
+    for (const { label, size } of labels) {
+      const width = Math.min(LABEL_WIDTH, Math.floor(size * scale) - 2 * LABEL_INSET);
+      label.style.maxWidth = `${Math.max(0, width)}px`;
+      label.classList.toggle('dungeon-map-label-narrow', width < LABEL_WITH_RANGE);
+    }
+  }
+
   function drawRealm() {
     const realm = currentRealm(doc);
     drawnRealm = realm;
     layers.pictures.clearLayers();
     layers.labels.clearLayers();
+    labels.length = 0;
     for (const d of realmDungeons(realm)) {
       const picture = L.imageOverlay(PICTURE_DIR + d.file, dungeonBounds(d), { interactive: false, className: 'dungeon-map-image' });
       // A picture that cannot be loaded is left out rather than shown broken.
       picture.once('error', () => layers.pictures.removeLayer(picture));
       layers.pictures.addLayer(picture);
       const label = el(doc, 'div', 'dungeon-map-label');
+      label.title = optionText(d);
       label.append(el(doc, 'span', 'dungeon-map-label-name', d.name), el(doc, 'span', 'dungeon-map-label-range', d.levelRange));
       const [[, west], [north]] = dungeonBounds(d);
       layers.labels.addLayer(L.marker([north, west], {
-        icon: L.divIcon({ className: 'dungeon-map-label-shell', html: label, iconSize: [220, 28], iconAnchor: [0, -4] }),
-        interactive: false, keyboard: false,
+        icon: L.divIcon({ className: 'dungeon-map-label-shell', html: label, iconSize: null, iconAnchor: [-LABEL_INSET, -4] }),
+        pane: LABEL_PANE, interactive: false, keyboard: false,
       }));
+      labels.push({ label, size: d.size });
     }
+    fitLabels();
     map.setMaxBounds(extendedBounds(realm));
     rebuildOptions(realm);
     drawMonsters();
@@ -308,7 +336,12 @@ function start(doc) {
   whenMapReady((globals) => {
     map = globals.map;
     L = globals.L;
+    const pane = map.createPane(LABEL_PANE);
+    pane.style.zIndex = '630';
+    // Only the labels themselves take the pointer, for their titles.
+    pane.style.pointerEvents = 'none';
     layers = { pictures: L.layerGroup().addTo(map), labels: L.layerGroup().addTo(map), monsters: L.layerGroup().addTo(map) };
+    map.on('zoomend', fitLabels);
     map.on('popupopen', (e) => addGoButton(e.popup));
     afterUserAction(['click', 'change', 'input'], afterAction, { delay: 20, doc });
     afterUserAction(['click'], (event) => {

@@ -3,6 +3,7 @@
 // filters that pick their monsters. Pure data and arithmetic, shared by the
 // page script, the picture generator's input and the Node tests.
 import { REALM_MAPS } from '../../src/geometry.js';
+import { searchMatcher } from '../../src/search.js';
 
 // Per realm: the realm picture's size, the side of a dungeon square, the space
 // between squares and between the realm picture's bottom edge and the row.
@@ -89,16 +90,12 @@ export function dungeonsByName(realm, collator = new Intl.Collator()) {
 
 // The dungeon monsters a realm lists under the application's filters, in data
 // order: none while the named layer is off; otherwise those of the chosen zone
-// (or of every dungeon) whose name, zone or level text holds the search text.
+// (or of every dungeon) whose name, zone or level text holds the search text,
+// compared as the application compares it.
 export function listedMonsters(monsters, { realm, zone = 'all', search = '', named = true }) {
   if (!named) return [];
-  const q = String(search).trim().toLowerCase();
-  return monsters.filter((m) => {
-    if (m.realm !== realm) return false;
-    if (zone !== 'all' && m.zone !== zone) return false;
-    if (!q) return true;
-    return String(m.name).toLowerCase().includes(q) || String(m.zone).toLowerCase().includes(q) || String(m.level).toLowerCase().includes(q);
-  });
+  const matches = searchMatcher(search);
+  return monsters.filter((m) => m.realm === realm && (zone === 'all' || m.zone === zone) && (!matches || matches(m.name, m.zone, m.level)));
 }
 
 // The monster id: "dungeon-albion-tepoksmine-whisperer-41050-56980".

@@ -3,10 +3,11 @@
 // "Locations" rows that switch kinds on and off, and the horse routes of the
 // stable masters. It reaches the application only through the map globals and
 // the page structure of the contract module.
-import { CLASS, LAYER_ROWS, SELECTOR, currentRealm, whenElement, whenMapReady } from '../../src/contract.js';
+import { CLASS, LAYER_ROWS, SELECTOR, afterUserAction, currentRealm, searchText, whenElement, whenMapReady } from '../../src/contract.js';
 import {
   AUTO_RING, AUTO_SPIDER_ZOOM, CFG, CLICK_RING, applyFilterChange, badgeCount, displayName, filterRowsFor, iconSize,
-  initialVisible, isMapScaled, pos, ringOffsets, ringRadius, rowInput, sameSpot, spotKey, spotsOf, typeClass,
+  initialVisible, isMapScaled, pos, ringOffsets, ringRadius, rowInput, sameSpot, searchPlaces, spotKey, spotsOf, typeClass,
+  typeTitle,
 } from './model.js';
 import { createRouteBook, sameName } from './routes.js';
 import { glyphClass } from './glyphs.js';
@@ -41,6 +42,11 @@ export function startPois({ data, routes, doc = document }) {
     keepRoutes: false,
   };
   let PoiIcon = null;
+  // The marker drawn for each record (tops of stacks and open ring members), and
+  // for each member of a stack that opens on a click, its stack's top marker and
+  // members.
+  const markerOf = new Map();
+  const closedStackOf = new Map();
 
   // The glyph of a kind (and realm, for relic temples): an empty element whose
   // class draws it.
@@ -126,8 +132,10 @@ export function startPois({ data, routes, doc = document }) {
 
   function makeMarker(record, latLng, { realm, zoom, large, badge, zIndexOffset }) {
     const { L } = state;
-    const marker = L.marker(latLng, { icon: iconFor(record, { realm, zoom, large, badge }), title: displayName(record), zIndexOffset });
+    // Out of the Tab order, as the skulls: the search's place cards lead to them.
+    const marker = L.marker(latLng, { icon: iconFor(record, { realm, zoom, large, badge }), title: displayName(record), zIndexOffset, keyboard: false });
     marker.bindPopup(() => popupFor(record), POPUP_OPTIONS);
+    markerOf.set(record, marker);
     if (record.type === 'stable master') {
       marker.on('popupopen', () => {
         state.activeStable = record;
@@ -142,7 +150,10 @@ export function startPois({ data, routes, doc = document }) {
   }
 
   function removeRing(list) {
-    for (const marker of list) state.poiLayer.removeLayer(marker);
+    for (const marker of list) {
+      state.poiLayer.removeLayer(marker);
+      for (const [record, m] of markerOf) if (m === marker) markerOf.delete(record);
+    }
     list.length = 0;
   }
 
@@ -164,6 +175,8 @@ export function startPois({ data, routes, doc = document }) {
     removeRing(state.clickRings);
     removeRing(state.autoRings);
     poiLayer.clearLayers();
+    markerOf.clear();
+    closedStackOf.clear();
     const realm = currentRealm(doc);
     if (!Object.hasOwn(CFG, realm)) return;
     const zoom = map.getZoom();
@@ -179,6 +192,7 @@ export function startPois({ data, routes, doc = document }) {
         openRing(marker, spot.members, AUTO_RING, state.autoRings, realm, zoom);
         continue;
       }
+      for (const member of spot.members) closedStackOf.set(member, { marker, members: spot.members });
       marker.on('click', (event) => {
         L.DomEvent.stopPropagation(event);
         // One ring at a time: a click anywhere on a stack first closes the open one.
@@ -198,6 +212,63 @@ export function startPois({ data, routes, doc = document }) {
       state.keepRoutes = false;
     }
     if (state.activeStable) showRoutes();
+  }
+
+  // ---- places in the search results ----
+
+  // Flies to a place and opens its popup; a place folded into a stack that opens
+  // on a click has its stack's ring opened first.
+  function openPlace(record) {
+    const { map } = state;
+    const at = pos(record);
+    if (!map || !at) return;
+    map.once('moveend', () => {
+      let marker = markerOf.get(record);
+      const stack = closedStackOf.get(record);
+      if (!marker && stack) {
+        removeRing(state.clickRings);
+        openRing(stack.marker, stack.members, CLICK_RING, state.clickRings, record.realm, map.getZoom());
+        marker = markerOf.get(record);
+      }
+      if (marker && marker._map) marker.openPopup();
+    });
+    map.flyTo(at, Math.max(map.getZoom(), 0.5), { duration: 0.65 });
+    const sidebar = doc.querySelector(SELECTOR.sidebar);
+    if (sidebar && sidebar.classList.contains(CLASS.sidebarOpen)) doc.querySelector(SELECTOR.closePanel)?.click();
+  }
+
+  function placeCard(record) {
+    const card = doc.createElement('button');
+    card.type = 'button';
+    card.className = `${CLASS.resultCard} ${CLASS.placeResultCard} poi-result-card`;
+    const kind = doc.createElement('span');
+    kind.className = 'result-kind';
+    kind.append(glyph(record.type, record.realm));
+    const copy = doc.createElement('span');
+    copy.className = CLASS.resultCopy;
+    const name = doc.createElement('strong');
+    name.textContent = displayName(record);
+    const line = doc.createElement('span');
+    line.textContent = `${typeTitle(record.type)} · ${record.zone}`;
+    copy.append(name, line);
+    card.append(kind, copy);
+    card.addEventListener('click', () => openPlace(record));
+    return card;
+  }
+
+  // The places the search finds, as cards after the monsters'. They are made
+  // again only when the realm, the search or the kinds shown have changed.
+  let listed = { key: null, cards: [] };
+  function listPlaces() {
+    const list = doc.querySelector(SELECTOR.resultsList);
+    if (!list) return;
+    const realm = currentRealm(doc);
+    const query = searchText(doc);
+    const key = JSON.stringify([realm, query, state.visible]);
+    if (key === listed.key && listed.cards.every((card) => card.parentNode === list)) return;
+    for (const old of list.querySelectorAll(SELECTOR.placeResultCards)) old.remove();
+    listed = { key, cards: searchPlaces(data, realm, state.visible, query).map(placeCard) };
+    list.append(...listed.cards);
   }
 
   // ---- the "Locations" rows ----
@@ -277,7 +348,9 @@ export function startPois({ data, routes, doc = document }) {
         state.visible = applyFilterChange(state.visible, input.dataset.type, input.checked);
         syncInputs();
         draw();
+        listPlaces();
       });
+      afterUserAction(['input', 'change', 'click'], listPlaces, { delay: 30, doc });
       doc.addEventListener(
         'click',
         (event) => {

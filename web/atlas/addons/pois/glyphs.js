@@ -4,8 +4,13 @@
 // a map redraw builds some 150 icons, and cloning that many inline drawings costs
 // several times more than the rest of the redraw.
 
+// Each drawing carries its own dark shadow, a copy of it in black set a little
+// lower, rather than a CSS filter, which an engine that paints without
+// compositing works out again for every icon on every repaint.
+const shadowOf = (body) => body.replace(/(fill|stroke)="#[0-9a-f]{3,6}"/gi, '$1="#000"');
 const svg = (cls, body) =>
-  `<svg xmlns="http://www.w3.org/2000/svg" class="poi-svg ${cls}" viewBox="0 0 24 24" stroke-linejoin="round" stroke-linecap="round">${body}</svg>`;
+  `<svg xmlns="http://www.w3.org/2000/svg" class="poi-svg ${cls}" viewBox="0 0 24 24" stroke-linejoin="round" stroke-linecap="round">` +
+  `<g transform="translate(0 1)" opacity=".5">${shadowOf(body)}</g>${body}</svg>`;
 
 // fill / outline of each drawing
 const GLYPHS = {

@@ -3,6 +3,7 @@
 // ring a stack opens into, the "Locations" rows and the rules of their boxes.
 // Pure: the page wiring (app.js) and the Node tests both use it.
 import { REALM_IDS, REALM_MAPS, ZONE_NAMES, zoneLatLng } from '../../src/geometry.js';
+import { searchMatcher } from '../../src/search.js';
 
 // From this zoom on, every town's services stand around it without a click.
 export const AUTO_SPIDER_ZOOM = -0.25;
@@ -138,6 +139,15 @@ export function ringOffsets(n, r) {
     const a = ((-90 + (360 * i) / n) * Math.PI) / 180;
     return [r * Math.cos(a), r * Math.sin(a)];
   });
+}
+
+// The realm's places that the search text finds by name or kind ("healer",
+// "Yarley", "stable masters"), compared as the monster search compares; only
+// kinds shown on the map, and nothing for an empty search. In data order.
+export function searchPlaces(data, realm, visible, query) {
+  const matches = searchMatcher(query);
+  if (!matches) return [];
+  return data.filter((r) => r && r.realm === realm && isShown(visible, r.type) && pos(r) !== null && matches(displayName(r), typeTitle(r.type)));
 }
 
 // The "Locations" rows of a realm: each kind of the row list that the realm has,

@@ -7,10 +7,7 @@ export const STYLE_ID = 'poi-style';
 export const CSS = `
 .poi-marker-shell { background: none; border: 0; display: flex; align-items: center; justify-content: center; cursor: pointer; }
 .poi-svg { display: block; flex: none; background: center / contain no-repeat; }
-.poi-marker-shell .poi-svg {
-  width: 18px; height: 18px;
-  filter: drop-shadow(0 1px 1px #000c) drop-shadow(0 0 2px #000a); transition: transform .12s ease;
-}
+.poi-marker-shell .poi-svg { width: 18px; height: 18px; transition: transform .12s ease; }
 .poi-marker-shell.poi-large .poi-svg { width: 24px; height: 24px; }
 .poi-marker-shell.poi-map-scaled .poi-svg { width: 100%; height: 100%; }
 .poi-marker-shell:hover .poi-svg { transform: scale(1.14); }
@@ -22,7 +19,13 @@ export const CSS = `
 }
 
 .filter-symbol.poi-filter-symbol { width: 16px; height: 16px; border-radius: 0; background: none; display: inline-flex; }
-.poi-filter-symbol .poi-svg { width: 16px; height: 16px; filter: drop-shadow(0 1px 1px #000b); }
+.poi-filter-symbol .poi-svg { width: 16px; height: 16px; }
+
+.result-card.place-result-card .result-kind {
+  flex: 0 0 auto; width: 32px; height: 32px; border-radius: 16px; display: grid; place-items: center;
+  background: #0b0d0b; box-shadow: inset 0 0 0 1px #d6b65f59;
+}
+.result-kind .poi-svg { width: 18px; height: 18px; }
 
 .poi-popup .poi-note {
   margin-top: 8px; padding: 7px 9px; border-radius: 7px; background: #ffffff08; border: 1px solid #dde1bf21;
