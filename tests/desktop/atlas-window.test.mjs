@@ -61,7 +61,9 @@ test('the drag strip along the top of the Atlas window moves it', async () => {
     return g.x !== before.x || g.y !== before.y ? g : null;
   }, { what: 'atlas window moved' });
   assert.ok(Math.abs(after.x - before.x + 120) <= 12 && Math.abs(after.y - before.y - 70) <= 12, `moved to ${after.x},${after.y} from ${before.x},${before.y}`);
-  // A press on the map itself pans the map, not the window.
+  // A press on the map itself pans the map, not the window. Zoomed in first: at the
+  // first view the whole realm fits, and a pan would only spring back inside it.
+  await app.eval('atlas', 'window.__veyraMap.setView([3774, 3040], -1, { animate: false }); return 1;');
   const g = await geometry(x, atlas.xid);
   const centre = await app.eval('atlas', 'const c = window.__veyraMap.getCenter(); return [c.lat, c.lng];');
   await dragMouse(x, g.x + 900, g.y + 500, -100, -80);
