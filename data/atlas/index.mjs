@@ -4,8 +4,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { REALM_IDS, REALM_MAPS } from '../../web/atlas/src/geometry.js';
-import { createTerrain } from '../../web/atlas/src/terrain.js';
+import { REALM_IDS, REALM_MAPS, createTerrain } from './world/index.js';
 
 export const DATA_DIR = path.dirname(fileURLToPath(import.meta.url));
 export const TERRAIN_DIR = path.join(DATA_DIR, 'terrain');

@@ -12,7 +12,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { rng } from '../atlas/tools/rng.mjs';
+import { rng } from '../tools/rng.mjs';
 
 export const SOURCE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'monsters.jsonl');
 

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { orrimSuite, openPage } from './harness.mjs';
 import { settled as mapAtRest } from './atlas-settled.mjs';
-import { MAPS, dungeonBounds, realmDungeons } from '../../web/atlas/addons/dungeons/layout.js';
+import { MAPS, dungeonBounds, realmDungeons } from '../../data/atlas/world/index.js';
 
 const env = orrimSuite();
 const HAS_POIS = fs.existsSync(path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'web', 'atlas', 'addons', 'pois', 'index.js'));

@@ -11,7 +11,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { orrimSuite, openPage } from './harness.mjs';
-import { REALM_MAPS, ZONE_NAMES, realmOverview, realmTiles, CON_COLORS } from '../../web/atlas/src/geometry.js';
+import { REALM_MAPS, ZONE_NAMES, realmOverview, realmTiles } from '../../data/atlas/world/index.js';
+import { CON_COLORS } from '../../web/atlas/src/con.js';
 import { ATLAS_ADDONS } from '../../web/build.mjs';
 
 const env = orrimSuite();

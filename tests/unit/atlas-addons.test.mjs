@@ -2,8 +2,10 @@
 // badge holders (spiderfy), and the browser's sort orders and count readings.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { baseRadius, conOfClasses, findStacks, roundHalfUp, spreadOffsets, spreadRadius, stackPaint, zoomFactor } from '../../web/atlas/addons/spiderfy/stack.js';
-import { SORTS, comparator, firstNumber, keepInPlace, realmTotal, shownTotal, sortKey } from '../../web/atlas/addons/named-browser/order.js';
+import { baseRadius, conOfClasses, findStacks, spreadOffsets, spreadRadius, stackPaint, zoomFactor } from '../../web/atlas/addons/spiderfy/stack.js';
+import { SORTS, comparator, keepInPlace, realmTotal, shownTotal, sortKey } from '../../web/atlas/addons/named-browser/order.js';
+import { roundHalfUp } from '../../web/shared/round.js';
+import { firstNumber } from '../../web/atlas/src/format.js';
 
 test('stack paint: none, one, two and more cons', () => {
   const cases = [

@@ -25,7 +25,7 @@ test('page tags: application first in the head, add-ons in their fixed order, th
   assert.deepEqual([...bare.matchAll(/(?:src|href)="([^"]+)"/g)].map((m) => m[1]), ['./a.js', './vemmo-atlas.css', './vemmo-atlas.js']);
 });
 
-test('an add-on module that imports the contract and the geometry becomes a classic script', async () => {
+test('an add-on module that imports the contract and the world becomes a classic script', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-addons-'));
   try {
     const src = path.join(dir, 'src', 'pois');
@@ -33,7 +33,7 @@ test('an add-on module that imports the contract and the geometry becomes a clas
     const atlasSrc = path.resolve('web/atlas/src');
     fs.writeFileSync(path.join(src, 'index.js'), [
       `import { CLASS, currentRealm } from ${JSON.stringify(path.join(atlasSrc, 'contract.js'))};`,
-      `import { REALM_MAPS, zoneLatLng } from ${JSON.stringify(path.join(atlasSrc, 'geometry.js'))};`,
+      `import { REALM_MAPS, zoneLatLng } from ${JSON.stringify(path.resolve('data/atlas/world/index.js'))};`,
       "import RECORDS from './records.jsonl';",
       'const m = REALM_MAPS.albion;',
       'globalThis.addonSeen = [CLASS.filterList, typeof currentRealm, zoneLatLng(m, m.zones.z000, 0, 0), RECORDS];',

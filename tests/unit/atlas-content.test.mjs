@@ -6,8 +6,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { PNG } from 'pngjs';
-import * as geo from '../../web/atlas/src/geometry.js';
-import { zoneLabelBox } from '../../web/atlas/src/labels.js';
+import * as world from '../../data/atlas/world/index.js';
+import { levelNumber } from '../../web/atlas/src/con.js';
+
+const geo = { ...world, levelNumber };
+const { zoneLabelBox } = world;
 import { readNamedMonsters, readDungeonMonsters, namedDataset, terrainOf, isLand, NAMED_FILE } from '../../data/atlas/index.mjs';
 import { generateNamed, toJsonLines } from '../../data/atlas/tools/generate-named.mjs';
 

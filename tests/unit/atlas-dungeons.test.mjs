@@ -6,14 +6,14 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { PNG } from 'pngjs';
-import { REALM_IDS, REALM_MAPS, levelNumber } from '../../web/atlas/src/geometry.js';
 import {
-  MAPS, REALMS, PICTURE_DIR, dungeonBounds, dungeonLatLng, dungeonsByName, extendedBounds, findDungeon, listedMonsters, monsterId,
-  nameKey, optionText, realmDungeons,
-} from '../../web/atlas/addons/dungeons/layout.js';
+  REALM_IDS, REALM_MAPS, MAPS, REALMS, dungeonBounds, dungeonLatLng, extendedBounds, findDungeon, monsterId, nameKey, onFloor,
+  openFloor, realmDungeons,
+} from '../../data/atlas/world/index.js';
+import { levelNumber } from '../../web/atlas/src/con.js';
+import { PICTURE_DIR, dungeonsByName, listedMonsters, optionText } from '../../web/atlas/addons/dungeons/layout.js';
 import { DUNGEON_MONSTERS_FILE, PLAN_SIZE, readDungeonMonsters, readDungeonPlan } from '../../data/atlas/index.mjs';
 import { generateDungeons } from '../../data/atlas/tools/generate-dungeons.mjs';
-import { onFloor, openFloor } from '../../data/atlas/dungeon-floor.mjs';
 
 const monsters = readDungeonMonsters();
 const byName = (name) => monsters.find((m) => m.name === name);

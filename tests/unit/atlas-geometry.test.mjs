@@ -1,10 +1,15 @@
 // Realm pictures, tiles, zone positions and the con rule of the Atlas, without a page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import * as geo from '../../web/atlas/src/geometry.js';
+import * as world from '../../data/atlas/world/index.js';
+import * as con from '../../web/atlas/src/con.js';
+import * as format from '../../web/atlas/src/format.js';
+import { fitZoom } from '../../web/atlas/src/view.js';
 import { keepApart } from '../../web/atlas/src/labels.js';
 import { foldText, searchMatcher } from '../../web/atlas/src/search.js';
 import { shownMonsters } from '../../web/atlas/src/model.js';
+
+const geo = { ...world, ...con, ...format, fitZoom };
 
 const { REALM_MAPS } = geo;
 

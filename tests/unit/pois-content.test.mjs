@@ -4,8 +4,7 @@
 // stops, destinations and times of the stable masters' rides.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { REALM_IDS, REALM_MAPS, zonePixel } from '../../web/atlas/src/geometry.js';
-import { zoneLabelBox } from '../../web/atlas/src/labels.js';
+import { REALM_IDS, REALM_MAPS, zonePixel, zoneLabelBox } from '../../data/atlas/world/index.js';
 import { CFG, TYPES, childTypes, initialVisible, pos, spotKey, spotsOf } from '../../web/atlas/addons/pois/model.js';
 import { createRouteBook, destinationName, travelTime } from '../../web/atlas/addons/pois/routes.js';
 import { readPois, readHorseRoutes, isLand } from '../../data/atlas/index.mjs';

@@ -2,7 +2,7 @@
 // every dungeon's picture file and its floor plan.
 //   node data/atlas/tools/dungeon-input.mjs atlas-dungeons.json
 import fs from 'node:fs';
-import { MAPS } from '../../../web/atlas/addons/dungeons/layout.js';
+import { MAPS } from '../world/index.js';
 import { readDungeonPlan } from '../index.mjs';
 
 const dungeons = MAPS.map((d) => ({ file: d.file, ...readDungeonPlan(d.file) }));

@@ -7,15 +7,14 @@
 //   node data/atlas/tools/generate-dungeons.mjs --check  exit 1 if any is out of date
 //
 // A plan is drawn as a picture at build time by host/tools/dungeons; every
-// monster stands on open floor of its plan (data/atlas/dungeon-floor.mjs), except
+// monster stands on open floor of its plan (data/atlas/world/floor.js), except
 // the two that the records place beyond the square's right edge.
 import fs from 'node:fs';
 import path from 'node:path';
-import { MAPS, DUNGEON_GRID, monsterId } from '../../../web/atlas/addons/dungeons/layout.js';
+import { MAPS, DUNGEON_GRID, monsterId, openFloor, onFloor, inWater } from '../world/index.js';
 import { fileURLToPath } from 'node:url';
 import { DUNGEON_DIR, DUNGEON_MONSTERS_FILE, PLAN_SIZE, dungeonMonstersText } from '../index.mjs';
-import { openFloor, onFloor, inWater } from '../dungeon-floor.mjs';
-import { rng } from './rng.mjs';
+import { rng } from '../../tools/rng.mjs';
 
 const S = PLAN_SIZE;
 const round1 = (v) => Math.round(v * 10) / 10;

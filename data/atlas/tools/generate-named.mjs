@@ -7,9 +7,9 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { REALM_MAPS, ZONE_NAMES, zonePixel } from '../../../web/atlas/src/geometry.js';
+import { REALM_MAPS, ZONE_NAMES, zonePixel } from '../world/index.js';
 import { NAMED_FILE, isLand } from '../index.mjs';
-import { rng } from './rng.mjs';
+import { rng } from '../../tools/rng.mjs';
 
 // The stream every draw below comes from; generateNamed() starts it afresh.
 let random = rng(681);

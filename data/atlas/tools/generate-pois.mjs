@@ -11,10 +11,9 @@
 // dungeon entrances. Places are put on dry land of the painted map, inside their
 // zone square, off the zone's name and apart from each other.
 import fs from 'node:fs';
-import { REALM_MAPS, ZONE_NAMES, zonePixel, ZONE_GRID } from '../../../web/atlas/src/geometry.js';
-import { zoneLabelBox } from '../../../web/atlas/src/labels.js';
+import { REALM_MAPS, ZONE_NAMES, zonePixel, ZONE_GRID, zoneLabelBox } from '../world/index.js';
 import { POIS_FILE, ROUTES_FILE, isLand } from '../index.mjs';
-import { rng } from './rng.mjs';
+import { rng } from '../../tools/rng.mjs';
 
 const random = rng(446);
 const pick = (list) => list[Math.floor(random() * list.length)];

@@ -4,11 +4,9 @@
 //   node data/atlas/tools/generate-terrain.mjs
 import fs from 'node:fs';
 import path from 'node:path';
-import { REALM_MAPS } from '../../../web/atlas/src/geometry.js';
-import { createTerrain, fractalNoise } from '../../../web/atlas/src/terrain.js';
-import { zoneLabelBox } from '../../../web/atlas/src/labels.js';
+import { REALM_MAPS, createTerrain, fractalNoise, zoneLabelBox } from '../world/index.js';
 import { TERRAIN_DIR } from '../index.mjs';
-import { rng } from './rng.mjs';
+import { rng } from '../../tools/rng.mjs';
 
 
 const GROUND = {

@@ -4,8 +4,7 @@
 // and size of the small picture of the whole realm.
 //   node data/atlas/tools/map-input.mjs atlas-maps.json
 import fs from 'node:fs';
-import { REALM_IDS, REALM_MAPS, ZONE_NAMES, realmOverview, realmTiles } from '../../../web/atlas/src/geometry.js';
-import { zoneLabelBox } from '../../../web/atlas/src/labels.js';
+import { REALM_IDS, REALM_MAPS, ZONE_NAMES, realmOverview, realmTiles, zoneLabelBox } from '../world/index.js';
 import { terrainOf } from '../index.mjs';
 
 const realms = REALM_IDS.map((id) => {

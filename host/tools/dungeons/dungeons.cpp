@@ -3,7 +3,7 @@
 // Draws the dungeon pictures of the Atlas at build time (DIR/maps/dungeons/<file>):
 // one square floor plan per dungeon, from the plans written by
 // data/atlas/tools/dungeon-input.mjs. Floor is exactly the plan's rooms and
-// passages (data/atlas/dungeon-floor.mjs states the same rule for the content
+// passages (data/atlas/world/floor.js states the same rule for the content
 // tests); walls, hatching, flagstones, water, stairs, doors, pillars and
 // furnishings are drawing, in a palette that suits each dungeon.
 #include <cairo.h>

@@ -1,5 +1,5 @@
 // The land and water rule of a realm picture. The Atlas pages and the content
-// tests compute the same rule in JavaScript (web/atlas/src/terrain.js), from the
+// tests compute the same rule in JavaScript (data/atlas/world/terrain.js), from the
 // same description, so the two must stay in step.
 #pragma once
 

@@ -7,7 +7,7 @@ import './fonts.css';
 import './atlas.css';
 import dataset from 'virtual:named-monsters';
 import App from './App.jsx';
-import { ID } from './contract.js';
+import { ID } from './names.js';
 
 // A separate chunk, fetched only now that the map is wanted.
 const loadLeaflet = () => import('leaflet');

@@ -1,7 +1,9 @@
 // Skull markers and their popups. Popups are built as DOM nodes with text set as
 // text, so nothing from the records is ever read as markup.
-import { conClass, conLabel, conTextClass, formatThousands, resist } from './geometry.js';
-import { CLASS } from './contract.js';
+import { conClass, conLabel, conTextClass } from './con.js';
+import { formatThousands, resist } from './format.js';
+import { CLASS } from './names.js';
+import { el } from './dom.js';
 
 // A horned skull on a 24-unit square; the glyph takes its colour from the con class.
 const SKULL_PATH =
@@ -20,10 +22,11 @@ export const skullMarkup = (con) =>
   `<path class="monster-skull-shadow" fill-rule="evenodd" d="${SKULL_PATH}" transform="translate(0 1)"/>` +
   `<path fill-rule="evenodd" d="${SKULL_PATH}"/></svg>`;
 
-// The div icon of a skull marker: 16 × 16, anchored at its centre. Its glyph is
-// parsed once per con and cloned into each marker, which is cheaper than parsing
-// the markup again for every one of a few hundred markers.
-export function skullIcon(L, con) {
+// The div icon of a skull marker: 16 × 16, anchored at its centre; `className`
+// is the shell's class list. Its glyph is parsed once per con and cloned into
+// each marker, which is cheaper than parsing the markup again for every one of a
+// few hundred markers.
+export function skullIcon(L, con, className = CLASS.markerShell) {
   const template = document.createElement('template');
   template.innerHTML = skullMarkup(con);
   const glyph = template.content.firstElementChild;
@@ -35,27 +38,22 @@ export function skullIcon(L, con) {
       return div;
     },
   });
-  return new SkullIcon({ className: CLASS.markerShell, iconSize: [16, 16], iconAnchor: [8, 8], popupAnchor: [0, -7] });
-}
-
-function el(doc, tag, className, text) {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
+  return new SkullIcon({ className, iconSize: [16, 16], iconAnchor: [8, 8], popupAnchor: [0, -7] });
 }
 
 const hasResists = (r) => r && typeof r === 'object' && ['crush', 'slash', 'thrust'].some((k) => r[k] !== undefined && r[k] !== null);
 
-// The popup of a named monster for the current con and player level.
-export function buildPopup(doc, record, con, playerLevel) {
+// The popup of a named monster for the current con and player level. `group`
+// writes its coordinates: the overworld's popups group digits the same way in
+// every locale, the dungeons' the way the user's locale does.
+export function buildPopup(doc, record, con, playerLevel, { group = formatThousands } = {}) {
   const article = el(doc, 'article', CLASS.popup);
   article.append(el(doc, 'h3', '', String(record.name)));
   article.append(el(doc, 'p', CLASS.popupMeta, `${record.zone} · Level ${record.level}`));
   article.append(el(doc, 'p', `${CLASS.popupCon} ${conTextClass(con)}`, conLabel(con, playerLevel)));
-  article.append(el(doc, 'p', CLASS.popupCoordinates, `Location ${formatThousands(record.x)} / ${formatThousands(record.y)}`));
+  article.append(el(doc, 'p', CLASS.popupCoordinates, `Location ${group(record.x)} / ${group(record.y)}`));
   if (hasResists(record.resists)) {
-    const list = el(doc, 'dl', 'popup-resists');
+    const list = el(doc, 'dl', CLASS.popupResists);
     for (const [key, label] of [['crush', 'Crush'], ['slash', 'Slash'], ['thrust', 'Thrust']]) {
       const cell = el(doc, 'div');
       cell.append(el(doc, 'dt', '', label), el(doc, 'dd', '', resist(record.resists[key] ?? 'x')));

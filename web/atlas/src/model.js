@@ -1,6 +1,6 @@
 // The Atlas application's derived values, as pure functions of its state.
-import { REALM_MAPS, zoneLatLng } from './geometry.js';
-import { LAYER_ROWS } from './contract.js';
+import { REALM_MAPS, zoneLatLng } from '../../../data/atlas/world/index.js';
+import { LAYER_ROWS } from './names.js';
 import { searchMatcher } from './search.js';
 
 // The realm's records, in data-set order.

@@ -4,8 +4,8 @@
 // same spot, and leaves out the names that would run into one already written
 // when the zones are small on screen. From the zoom at which the tiles' lettering
 // reads well on its own, the layer stands aside.
-import { REALM_MAPS, ZONE_NAMES, pictureToLatLng } from './geometry.js';
-import { TILE_LETTERING_READABLE, keepApart, zoneLabelBox } from './labels.js';
+import { REALM_MAPS, ZONE_NAMES, pictureToLatLng, zoneLabelBox } from '../../../data/atlas/world/index.js';
+import { TILE_LETTERING_READABLE, keepApart } from './labels.js';
 
 export const ZONE_LABEL_PANE = 'zone-label-pane';
 const SHELL = 'zone-label-shell';

@@ -2,11 +2,7 @@
 import {
   SUBPETS, LINES, MAX_CUMULATED_LEVELS, computeEffectiveSubpetLevel, isPetEnabled, findPet,
 } from './rules.js';
-
-const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-export function escapeHtml(text) {
-  return String(text).replace(/[&<>"']/g, (c) => ENTITIES[c]);
-}
+import { escapeHtml } from '../escape.js';
 
 // One card per pet of the line, in unlock order. `total` and `max` decide whether
 // another pet may still be added anywhere.

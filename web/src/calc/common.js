@@ -24,11 +24,8 @@ export function formatResult(x, k, unit = '') {
   return Number.isFinite(x) ? formatFixed(x, k) + unit : NO_RESULT;
 }
 
-// Nearest whole number, a half going upwards (2.5 -> 3, -2.5 -> -2). Math.round does
-// exactly that without the x + 0.5 error on 0.49999999999999994.
-export function roundHalfUp(x) {
-  return Math.round(x);
-}
+// Whole-number rounding: halves go upwards.
+export { roundHalfUp } from '../../shared/round.js';
 
 // A field's value as a number: empty reads as 0, and so does a number field holding
 // text that is not a number (the browser reports such a field as empty).

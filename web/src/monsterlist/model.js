@@ -1,16 +1,13 @@
 // The monster list without a page: reading the records, the choice lists, filtering,
 // sorting, paging and the markup of the rows.
+import { escapeHtml } from '../escape.js';
 
 export const RESIST_KEYS = ['cr', 'sl', 'th', 'he', 'co', 'ma', 'bo', 'sp', 'en'];
 export const COLUMN_COUNT = 14;
 export const DEFAULT_PAGE_SIZE = 100;
 export const ZONE_SEPARATOR = ', ';
 
-const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#039;' };
-
-export function escapeHtml(text) {
-  return String(text).replace(/[&<>"']/g, (c) => ENTITIES[c]);
-}
+export { escapeHtml };
 
 // A text field as the list shows it: numbers and booleans as written, anything else
 // (missing, null, objects) as nothing.

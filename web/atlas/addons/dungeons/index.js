@@ -3,20 +3,19 @@
 // that follow the application's filters and player level), dungeon entries in
 // the zone list, combined counts, and "Go to dungeon" in the popups of dungeon
 // entrances.
-import { el, setText } from '../dom.js';
 import MONSTERS from '../../../../data/atlas/dungeon-monsters.json';
 import {
-  CLASS, SELECTOR, TEXT, afterUserAction, currentRealm, mapImageClass, namedLayerOn, namedRow, playerLevel, resultsListBusy,
-  searchText, skullMarkup, whenMapReady, zoneFilter,
-} from '../../src/contract.js';
-import { conColor, conLabel, conTextClass, resist } from '../../src/geometry.js';
+  MAPS, dungeonBounds, dungeonLatLng, extendedBounds, findDungeon, realmDungeons,
+} from '../../../../data/atlas/world/index.js';
 import {
-  MAPS, PICTURE_DIR, dungeonBounds, dungeonLatLng, dungeonsByName, extendedBounds, findDungeon, listedMonsters, optionText,
-  realmDungeons,
-} from './layout.js';
+  ADDON_CLASS, CLASS, SELECTOR, TEXT, afterUserAction, buildPopup, closePanel, conColor, currentRealm, el, firstNumber, flyToAndOpen,
+  localeNumber, mapImageClass, namedLayerOn, namedRow, openMarkerPopup, playerLevel, resultsListBusy, searchText, setText,
+  skullIcon, whenMapReady, zoneFilter,
+} from '../../src/contract.js';
+import { PICTURE_DIR, dungeonsByName, listedMonsters, optionText } from './layout.js';
 
-const DUNGEON_SHELL = 'dungeon-monster-shell';
-const DUNGEON_CARD = 'dungeon-result-card';
+const DUNGEON_SHELL = ADDON_CLASS.dungeonMarkerShell;
+const DUNGEON_CARD = ADDON_CLASS.dungeonResultCard;
 const GO_BUTTON = 'go-dungeon-btn';
 const FOCUS_PADDING = [36, 36];
 // Labels stand in a pane of their own above the markers, so that no skull covers
@@ -52,11 +51,6 @@ const STYLE = `
 `;
 
 
-const firstNumber = (text) => {
-  const m = /\d+/.exec(String(text ?? ''));
-  return m ? Number(m[0]) : null;
-};
-
 const byDungeonId = new Map(MAPS.map((d) => [d.id, d]));
 
 function start(doc) {
@@ -64,8 +58,7 @@ function start(doc) {
   const style = el(doc, 'style', '', STYLE);
   style.id = 'veyra-dungeons-style';
   (doc.head || doc.documentElement).appendChild(style);
-  const grouping = new Intl.NumberFormat();
-  const group = (n) => grouping.format(n);
+  const group = localeNumber;
 
   let map = null;
   let L = null;
@@ -84,30 +77,14 @@ function start(doc) {
   });
   const keyOf = (f) => JSON.stringify(f);
 
+  // The application's skulls, in a shell that says they stand in a dungeon.
   function iconFor(con) {
-    if (!icons.has(con)) {
-      icons.set(con, L.divIcon({
-        className: `${CLASS.markerShell} ${DUNGEON_SHELL}`, html: skullMarkup(con), iconSize: [16, 16], iconAnchor: [8, 8], popupAnchor: [0, -7],
-      }));
-    }
+    if (!icons.has(con)) icons.set(con, skullIcon(L, con, `${CLASS.markerShell} ${DUNGEON_SHELL}`));
     return icons.get(con);
   }
 
-  function popupOf(m, con, level) {
-    const article = el(doc, 'article', CLASS.popup);
-    article.append(el(doc, 'h3', '', m.name));
-    article.append(el(doc, 'p', 'popup-meta', `${m.zone} · Level ${m.level}`));
-    article.append(el(doc, 'p', `${CLASS.popupCon} ${conTextClass(con)}`, conLabel(con, level)));
-    article.append(el(doc, 'p', CLASS.popupCoordinates, `Location ${group(m.x)} / ${group(m.y)}`));
-    const list = el(doc, 'dl', 'popup-resists');
-    for (const [key, label] of [['crush', 'Crush'], ['slash', 'Slash'], ['thrust', 'Thrust']]) {
-      const cell = el(doc, 'div');
-      cell.append(el(doc, 'dt', '', label), el(doc, 'dd', '', resist(m.resists?.[key] ?? 'x')));
-      list.append(cell);
-    }
-    article.append(list);
-    return article;
-  }
+  // The application's popup, its coordinates grouped the way the user's locale writes numbers.
+  const popupOf = (m, con, level) => buildPopup(doc, m, con, level, { group });
 
   function cardOf(m) {
     const card = el(doc, 'button', `${CLASS.resultCard} ${DUNGEON_CARD}`);
@@ -120,12 +97,8 @@ function start(doc) {
     card.addEventListener('click', () => {
       const marker = markers.get(m.id);
       if (!marker) return;
-      map.once('moveend', () => {
-        if (marker._map) marker.openPopup();
-      });
-      map.flyTo(marker.getLatLng(), Math.max(map.getZoom(), 0.5), { duration: 0.65 });
-      const sidebar = doc.querySelector(SELECTOR.sidebar);
-      if (sidebar && sidebar.classList.contains(CLASS.sidebarOpen)) doc.querySelector(SELECTOR.closePanel)?.click();
+      flyToAndOpen(map, marker.getLatLng(), openMarkerPopup(marker));
+      closePanel(doc);
     });
     return card;
   }
@@ -298,7 +271,7 @@ function start(doc) {
   // "Go to dungeon" at the end of an entrance's popup, when the realm has a picture of it.
   function addGoButton(popup) {
     const root = popup.getElement?.();
-    const article = root && root.querySelector('article.poi-popup');
+    const article = root && root.querySelector(`article.${ADDON_CLASS.poiPopup}`);
     if (!article || article.querySelector(`.${GO_BUTTON}`)) return;
     const heading = article.querySelector('h1, h2, h3, h4');
     const d = heading && findDungeon(heading.textContent, currentRealm(doc));

@@ -4,8 +4,7 @@
 // full-height result list kept in the chosen order). It owns no data: it
 // rearranges, relabels and sorts what the application and the dungeon script
 // put into the sidebar.
-import { el, setText } from '../dom.js';
-import { CLASS, ID, SELECTOR, TEXT, namedLayerOn, namedRow } from '../../src/contract.js';
+import { CLASS, ID, SELECTOR, TEXT, el, namedLayerOn, namedRow, setText } from '../../src/contract.js';
 import { SORTS, comparator, keepInPlace, realmTotal, shownTotal, sortKey } from './order.js';
 
 const B = Object.freeze({

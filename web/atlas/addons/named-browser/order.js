@@ -1,5 +1,5 @@
 // The browser's sort orders and count readings, as pure functions of text.
-import { levelNumber } from '../../src/geometry.js';
+import { firstNumber, levelNumber } from '../../src/contract.js';
 
 export const SORTS = Object.freeze([
   { value: 'name', label: 'Name A–Z' },
@@ -20,12 +20,6 @@ export function comparator(order, collator = new Intl.Collator()) {
   if (order === 'level-asc') return (a, b) => a.level - b.level || byName(a, b);
   if (order === 'level-desc') return (a, b) => b.level - a.level || byName(a, b);
   return byName;
-}
-
-// The first whole number in a text ("251 shown" → 251), or null.
-export function firstNumber(text) {
-  const m = /\d+/.exec(String(text ?? ''));
-  return m ? Number(m[0]) : null;
 }
 
 // The realm's named-monster total: the named row's count when it is all digits,

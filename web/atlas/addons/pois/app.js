@@ -3,7 +3,9 @@
 // "Locations" rows that switch kinds on and off, and the horse routes of the
 // stable masters. It reaches the application only through the map globals and
 // the page structure of the contract module.
-import { CLASS, LAYER_ROWS, SELECTOR, afterUserAction, currentRealm, searchText, whenElement, whenMapReady } from '../../src/contract.js';
+import {
+  ADDON_CLASS, CLASS, LAYER_ROWS, SELECTOR, afterUserAction, closePanel, currentRealm, flyToAndOpen, searchText, whenElement, whenMapReady,
+} from '../../src/contract.js';
 import {
   AUTO_RING, AUTO_SPIDER_ZOOM, CFG, CLICK_RING, applyFilterChange, badgeCount, displayName, filterRowsFor, iconSize,
   initialVisible, isMapScaled, pos, ringOffsets, ringRadius, rowInput, sameSpot, searchPlaces, spotKey, spotsOf, typeClass,
@@ -59,8 +61,8 @@ export function startPois({ data, routes, doc = document }) {
 
   function iconFor(record, { realm, zoom, large, badge }) {
     const size = iconSize(record.type, large, zoom);
-    const classes = ['poi-marker-shell', typeClass(record.type)];
-    if (record.type === 'town') classes.push('poi-town-priority');
+    const classes = [ADDON_CLASS.poiMarkerShell, typeClass(record.type)];
+    if (record.type === 'town') classes.push(ADDON_CLASS.poiTownPriority);
     if (large) classes.push('poi-large');
     if (isMapScaled(record.type)) classes.push('poi-map-scaled');
     return new PoiIcon({
@@ -222,7 +224,7 @@ export function startPois({ data, routes, doc = document }) {
     const { map } = state;
     const at = pos(record);
     if (!map || !at) return;
-    map.once('moveend', () => {
+    flyToAndOpen(map, at, () => {
       let marker = markerOf.get(record);
       const stack = closedStackOf.get(record);
       if (!marker && stack) {
@@ -232,9 +234,7 @@ export function startPois({ data, routes, doc = document }) {
       }
       if (marker && marker._map) marker.openPopup();
     });
-    map.flyTo(at, Math.max(map.getZoom(), 0.5), { duration: 0.65 });
-    const sidebar = doc.querySelector(SELECTOR.sidebar);
-    if (sidebar && sidebar.classList.contains(CLASS.sidebarOpen)) doc.querySelector(SELECTOR.closePanel)?.click();
+    closePanel(doc);
   }
 
   function placeCard(record) {

@@ -2,8 +2,8 @@
 // and their order, the zone table, positions, grouping by spot, icon sizes, the
 // ring a stack opens into, the "Locations" rows and the rules of their boxes.
 // Pure: the page wiring (app.js) and the Node tests both use it.
-import { REALM_IDS, REALM_MAPS, ZONE_NAMES, zoneLatLng } from '../../src/geometry.js';
-import { searchMatcher } from '../../src/search.js';
+import { REALM_IDS, REALM_MAPS, ZONE_NAMES, zoneLatLng } from '../../../../data/atlas/world/index.js';
+import { roundHalfUp as round, searchMatcher } from '../../src/contract.js';
 
 // From this zoom on, every town's services stand around it without a click.
 export const AUTO_SPIDER_ZOOM = -0.25;
@@ -104,9 +104,6 @@ export function badgeCount({ top, members }, autoOpen) {
   if (top.type === 'town') return autoOpen ? 0 : members.length > 1 ? members.length : 0;
   return members.length + 1 > 1 ? members.length + 1 : 0;
 }
-
-// Halves round upward.
-const round = (x) => Math.floor(x + 0.5);
 
 // The side of an icon in pixels. Keeps and relic temples follow the map's scale
 // between 20.8 and 187.2 pixels; ring members ("large") are drawn bigger.

@@ -1,8 +1,7 @@
 // Popups of the points of interest and the horse-route section of a stable
 // master's. Built as DOM nodes with every record text set as text, so nothing
 // from the records is ever read as markup.
-import { el } from '../dom.js';
-import { CLASS } from '../../src/contract.js';
+import { ADDON_CLASS, CLASS, el, localeNumber } from '../../src/contract.js';
 import { displayName, typeTitle } from './model.js';
 import { travelTime } from './routes.js';
 
@@ -12,12 +11,9 @@ export const TEXT = Object.freeze({
   notMapped: 'Destination is not mapped yet',
 });
 
-// Grouped the way the user's locale writes numbers: 17,850 in English.
-const localeNumber = (n) => (typeof n === 'number' ? n.toLocaleString() : String(n));
-
 // The popup of one record; `extra` (the horse routes) goes at its end.
 export function buildPoiPopup(doc, record, extra = null) {
-  const article = el(doc, 'article', `${CLASS.popup} poi-popup`);
+  const article = el(doc, 'article', `${CLASS.popup} ${ADDON_CLASS.poiPopup}`);
   article.append(
     el(doc, 'h3', '', displayName(record)),
     el(doc, 'p', CLASS.popupMeta, `${String(record.zone)} · ${typeTitle(record.type)}`),

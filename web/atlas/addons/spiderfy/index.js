@@ -3,16 +3,16 @@
 // spreads the stack into a circle, and a click on a spread skull then acts as a
 // normal marker click. Works on the marker elements alone; the map is read only
 // for its zoom.
-import { CLASS, mapGlobals } from '../../src/contract.js';
+import { ADDON_CLASS, CLASS, mapGlobals } from '../../src/contract.js';
 import { conOfClasses, findStacks, spreadOffsets, stackPaint } from './stack.js';
 
 const STYLE_ID = 'veyra-spiderfy-style';
 const SPREAD = 'veyra-spiderfied';
 const COUNT = 'data-stack-count';
 const RING = '--stack-ring';
-const TOWN = 'poi-town-priority';
+const TOWN = ADDON_CLASS.poiTownPriority;
 const SKULL_SHELL = CLASS.markerShell;
-const MARKERS = `.leaflet-marker-pane .${SKULL_SHELL}, .leaflet-marker-pane .poi-marker-shell`;
+const MARKERS = `.leaflet-marker-pane .${SKULL_SHELL}, .leaflet-marker-pane .${ADDON_CLASS.poiMarkerShell}`;
 const REFRESH_MS = 80;
 
 const STYLE = `

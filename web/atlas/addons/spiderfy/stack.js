@@ -1,10 +1,7 @@
 // Stacks of markers on one screen pixel: the ring paint of a stack, the badge
 // holder, and the circle a stack spreads into. Pure arithmetic, shared by the
 // page script and the Node tests.
-import { COLORS, CON_COLORS } from '../../src/geometry.js';
-
-// Nearest integer, halves upward (-24.5 → -24, 24.5 → 25).
-export const roundHalfUp = (v) => Math.floor(v + 0.5);
+import { COLORS, CON_COLORS, roundHalfUp } from '../../src/contract.js';
 
 // The ring of a stack from its members' cons (in member order, unknown or
 // missing ones left out): transparent, one colour, or equal sectors of each.

@@ -4,15 +4,7 @@
 //   - passages: polylines of a given width (round ends and joins);
 //   - water (pools, channels): polygons painted over the floor, not walkable.
 // Coordinates are picture pixels of the square plan, y downward.
-import { insidePolygon } from '../../web/atlas/src/terrain.js';
-
-export function segmentDistance(px, py, [ax, ay], [bx, by]) {
-  const dx = bx - ax;
-  const dy = by - ay;
-  const len2 = dx * dx + dy * dy;
-  const t = len2 === 0 ? 0 : Math.max(0, Math.min(1, ((px - ax) * dx + (py - ay) * dy) / len2));
-  return Math.hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
+import { insidePolygon, segmentDistance2 } from './shapes.js';
 
 export function inRoom(room, px, py) {
   switch (room.kind) {
@@ -29,7 +21,8 @@ export function inRoom(room, px, py) {
 
 export function inPassage(passage, px, py) {
   const p = passage.points;
-  for (let i = 0; i + 1 < p.length; i++) if (segmentDistance(px, py, p[i], p[i + 1]) <= passage.width / 2) return true;
+  const half = passage.width / 2;
+  for (let i = 0; i + 1 < p.length; i++) if (segmentDistance2(px, py, p[i][0], p[i][1], p[i + 1][0], p[i + 1][1]) <= half * half) return true;
   return p.length === 1 && Math.hypot(px - p[0][0], py - p[0][1]) <= passage.width / 2;
 }
 

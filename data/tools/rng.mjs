@@ -1,4 +1,4 @@
-// A small seeded random number generator (mulberry32) for the content generators.
+// A small seeded random number generator (mulberry32) for the content generators (monsters and the Atlas).
 export function rng(seed) {
   let a = seed >>> 0;
   return () => {

@@ -1,4 +1,4 @@
-// Small DOM helpers shared by the add-on scripts.
+// Small DOM helpers of the Atlas page, shared by the application and the add-ons.
 
 export function el(doc, tag, className, text) {
   const node = doc.createElement(tag);

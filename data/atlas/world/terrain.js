@@ -9,6 +9,7 @@
 // The noise is integer-hash value noise so that both sides compute the same
 // numbers; the painter draws the water with anti-aliased edges, so the two
 // agree everywhere but within a pixel or two of a shore.
+import { insidePolygon, segmentDistance2 } from './shapes.js';
 
 const U32 = 4294967296;
 
@@ -44,28 +45,6 @@ export function fractalNoise(x, y, seed) {
 // How far land reaches beyond the zone squares at picture pixel (px, py).
 export function coastMargin(coast, px, py) {
   return coast.margin + coast.swing * (fractalNoise(px / coast.scale, py / coast.scale, coast.seed) * 2 - 1);
-}
-
-// Whether a point lies inside a polygon (even-odd rule).
-export function insidePolygon(points, px, py) {
-  let inside = false;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i++) {
-    const [xi, yi] = points[i];
-    const [xj, yj] = points[j];
-    if (yi > py !== yj > py && px < ((xj - xi) * (py - yi)) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
-}
-
-function segmentDistance2(px, py, ax, ay, bx, by) {
-  const dx = bx - ax;
-  const dy = by - ay;
-  const len2 = dx * dx + dy * dy;
-  let t = len2 === 0 ? 0 : ((px - ax) * dx + (py - ay) * dy) / len2;
-  t = Math.max(0, Math.min(1, t));
-  const ex = px - (ax + t * dx);
-  const ey = py - (ay + t * dy);
-  return ex * ex + ey * ey;
 }
 
 const boxOf = (points, pad) => {
