@@ -3,15 +3,18 @@
 // driven from effects only.
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import {
-  COLORS, OVERVIEW_ZOOM, REALM_IDS, REALM_MAPS, conClass, conColor, fitZoom, formatThousands, paddedBounds, realmBounds,
-  realmOverview, realmTiles,
-} from './geometry.js';
+  OVERVIEW_ZOOM, REALM_IDS, REALM_MAPS, paddedBounds, realmBounds, realmOverview, realmTiles,
+} from '../../../data/atlas/world/index.js';
+import { COLORS, conClass, conColor } from './con.js';
+import { formatThousands } from './format.js';
+import { fitZoom } from './view.js';
 import {
   CLASS, ID, LEAFLET_GLOBAL, MAP_GLOBAL, TEXT, allZonesText, loadingText, mapImageClass, mapStageLabel, shownText,
   statusText, symbolClass,
-} from './contract.js';
+} from './names.js';
 import { layerRows, markerPosition, realmMonsters, shownMonsters, zoneNames } from './model.js';
 import { buildPopup, skullIcon } from './markers.js';
+import { flyToAndOpen, openMarkerPopup } from './fly.js';
 import { createZoneLabels } from './zoneLabels.js';
 
 const MAP_OPTIONS = {
@@ -85,15 +88,14 @@ function namespaceOf(mod) {
 // markers go on the map at once and its few hundred cards come in a render of
 // their own just after (only this component renders again then, so nothing else
 // on the page is rewritten). Until then the list keeps the cards it has and says
-// it is busy. Every other change lists its cards at once.
+// it is busy. Every other change lists its cards at once. The cards kept are
+// state, brought up to date in the render that lists new ones.
 const ResultCards = memo(function ResultCards({ records: latest, realm, selectedId, onOpen }) {
   const listedRealm = useDeferredValue(realm);
-  const kept = useRef(latest);
   const behind = listedRealm !== realm;
-  const records = behind ? kept.current : latest;
-  useEffect(() => {
-    kept.current = records;
-  });
+  const [kept, setKept] = useState(latest);
+  if (!behind && kept !== latest) setKept(latest);
+  const records = behind ? kept : latest;
   const cards = useMemo(
     () => (records.length === 0 ? (
       <p className={CLASS.emptyState}>{TEXT.emptyResults}</p>
@@ -144,8 +146,11 @@ export default function App({ dataset, loadLeaflet }) {
   // Record id → { marker, con, level, realm } of the markers on the map.
   const markersRef = useRef(new Map());
   const iconsRef = useRef(new Map());
+  // The realm for Leaflet's own callbacks (the map's first view, a resize).
   const realmRef = useRef(realm);
-  realmRef.current = realm;
+  useEffect(() => {
+    realmRef.current = realm;
+  }, [realm]);
 
   const info = REALM_MAPS[realm];
   const monsters = dataset.monsters;
@@ -160,6 +165,8 @@ export default function App({ dataset, loadLeaflet }) {
   // Start-up: load Leaflet, create the map and publish it to the add-ons.
   useEffect(() => {
     let cancelled = false;
+    const pictures = realmPicturesRef.current;
+    const markers = markersRef.current;
     Promise.resolve()
       .then(loadLeaflet)
       .then((mod) => {
@@ -189,10 +196,10 @@ export default function App({ dataset, loadLeaflet }) {
       if (mapRef.current) mapRef.current.remove();
       mapRef.current = null;
       tileLayerRef.current = null;
-      realmPicturesRef.current.clear();
+      pictures.clear();
       markerLayerRef.current = null;
       zoneLabelsRef.current = null;
-      markersRef.current.clear();
+      markers.clear();
     };
   }, [loadLeaflet]);
 
@@ -303,11 +310,7 @@ export default function App({ dataset, loadLeaflet }) {
     const marker = markersRef.current.get(record.id)?.marker;
     if (!map || !marker) return;
     setSelectedId(record.id);
-    // The popup opens where the flight ends, so its own panning cannot cut the flight short.
-    map.once('moveend', () => {
-      if (marker._map) marker.openPopup();
-    });
-    map.flyTo(marker.getLatLng(), Math.max(map.getZoom(), 0.5), { duration: 0.65 });
+    flyToAndOpen(map, marker.getLatLng(), openMarkerPopup(marker));
     setPanelOpen(false);
   }, []);
 
