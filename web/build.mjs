@@ -243,7 +243,7 @@ export function monsterDataScript(jsonLines, source = 'monsters.jsonl') {
     try {
       rec = JSON.parse(line);
     } catch (err) {
-      throw new Error(`${where}: ${err.message}`);
+      throw new Error(`${where}: ${err.message}`, { cause: err });
     }
     if (rec === null || typeof rec !== 'object' || Array.isArray(rec)) throw new Error(`${where}: not a record`);
     const keys = Object.keys(rec);

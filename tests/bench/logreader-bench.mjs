@@ -13,6 +13,7 @@
 // its tasks for the longest one). On a machine shared with other work the wall
 // figures mostly measure waits for a core (printed too), so the verdicts are taken
 // on the CPU figures; both are printed, with the load average.
+/* global parseCombatLogMixed, parseCombatLogMixedAsync -- globals of the page, read by the functions this file runs there */
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { findRenderer, onClock, longestTask } from './page-clock.mjs';

@@ -10,6 +10,7 @@
 // thread. The main thread's own CPU time, the browser process's (which reads the
 // file for the page), the wall times and, as the floor that no reader of the file
 // can go under here, file.text() alone, are printed too, with the load average.
+/* global parseCombatLogMixed -- globals of the page, read by the functions this file runs there */
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';

@@ -51,7 +51,9 @@ function peakMemory(pid) {
   let children = [];
   try {
     children = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(/\s+/).filter(Boolean);
-  } catch {}
+  } catch {
+    // The process has ended (or the kernel keeps no list of children): none to count.
+  }
   return { host: hwm(pid), children: children.reduce((sum, c) => sum + hwm(c), 0) };
 }
 

@@ -262,7 +262,9 @@ export function descendants(pid) {
     let kids = [];
     try {
       kids = fs.readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number);
-    } catch {}
+    } catch {
+      // The process has ended meanwhile: it has no children left.
+    }
     for (const k of kids) {
       out.push(k);
       walk(k);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { startDisplay, startApp, freshHome, waitFor } from './harness.mjs';
+import { startDisplay, startApp, freshHome } from './harness.mjs';
 
 let x;
 before(async () => (x = await startDisplay()));

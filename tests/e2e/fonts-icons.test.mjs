@@ -26,7 +26,12 @@ const markTextElements = () => {
     const first = s.fontFamily.split(',')[0].trim().replace(/^["']|["']$/g, '');
     // Characters outside the shipped faces' Latin range (a "≤", which Gelasio does not have).
     const text = [...el.childNodes].filter((c) => c.nodeType === 3).map((c) => c.textContent).join('');
-    const outside = text.replace(/[\u0000-\u00FF\u0131\u0152\u0153\u02BB\u02BC\u02C6\u02DA\u02DC\u0304\u0308\u0329\u2000-\u206F\u20AC\u2122\u2191\u2193\u2212\u2215\uFEFF\uFFFD]/g, '');
+    const shipped = [
+      [0x0000, 0x00ff], [0x0131, 0x0131], [0x0152, 0x0153], [0x02bb, 0x02bc], [0x02c6, 0x02c6], [0x02da, 0x02da], [0x02dc, 0x02dc],
+      [0x0304, 0x0304], [0x0308, 0x0308], [0x0329, 0x0329], [0x2000, 0x206f], [0x20ac, 0x20ac], [0x2122, 0x2122], [0x2191, 0x2191],
+      [0x2193, 0x2193], [0x2212, 0x2212], [0x2215, 0x2215], [0xfeff, 0xfeff], [0xfffd, 0xfffd],
+    ];
+    const outside = [...text].filter((ch) => !shipped.some(([a, b]) => ch.codePointAt(0) >= a && ch.codePointAt(0) <= b)).join('');
     el.setAttribute('data-font-probe', String(n++));
     out.push({ first, outside, stack: s.fontFamily, weight: s.fontWeight, style: s.fontStyle, what: `${el.tagName.toLowerCase()}.${el.className}`.slice(0, 80) });
   }

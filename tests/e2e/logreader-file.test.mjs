@@ -2,6 +2,7 @@
 // dropped on the input panel, read in slices with the progress bar, Latin-1 and
 // UTF-16 logs, Clear, Cancel, a file that changes after it was chosen or while it
 // is read, and the damage-over-time chart.
+/* global barLabels, computeElapsedMinutesFromLog, damageChartData, lastOpenedFile, lrLogs, opfsLog, parseCombatLogMixed, readTrace, renderLogResultsMixed -- globals of the page, read by the functions this file runs there */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

@@ -1,5 +1,6 @@
 // The log reader page in a real browser against the real store: its markup, the
 // read flow with its progress block, the rendered figures, the icons and the look.
+/* global computeElapsedMinutesFromLog, initLogReader, parseCombatLogMixed, parseCombatLogMixedAsync, renderLogResultsMixed -- globals of the page, read by the functions this file runs there */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

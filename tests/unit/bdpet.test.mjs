@@ -187,7 +187,7 @@ test('a stored selection is read leniently', () => {
     [7, empty],
     [[{ 15: 1 }], empty],
     [{ bone: [1, 2], dark: 'x', supp: null }, empty],
-    [{ bone: { 15: 2.7, 18: -1, 21: '2', 24: 0, 27: 'many', 16: 4, 30: 1e999 } }, { ...empty, bone: { 15: 2, 21: 2 } }],
+    [{ bone: { 15: 2.7, 18: -1, 21: '2', 24: 0, 27: 'many', 16: 4, 30: Infinity } }, { ...empty, bone: { 15: 2, 21: 2 } }],
     [{ dark: { 48: 1 }, supp: { 15: 3 }, other: { 15: 1 } }, { bone: {}, dark: { 48: 1 }, supp: { 15: 3 } }],
   ];
   for (const [stored, want] of cases) assert.deepEqual(bd.parseSelection(stored), want, JSON.stringify(stored));

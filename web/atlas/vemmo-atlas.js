@@ -6,7 +6,7 @@
   var self;
   try {
     self = windows.self();
-  } catch (e) {
+  } catch {
     return;
   }
   if (!self) return;
@@ -15,7 +15,9 @@
     try {
       var r = fn();
       if (r && typeof r.catch === 'function') r.catch(function () {});
-    } catch (e) {}
+    } catch {
+      // The host may refuse or be gone; the window just stays as it is.
+    }
   }
 
   function button(action, label, text) {

@@ -7,7 +7,9 @@ window.addEventListener('load', function () {
         regs.forEach(function (reg) { reg.unregister().catch(function () {}); });
       }).catch(function () {});
     }
-  } catch (e) {}
+  } catch {
+    // An engine without service workers has none to drop.
+  }
   try {
     if (window.caches && caches.keys) {
       caches.keys().then(function (names) {
@@ -16,5 +18,7 @@ window.addEventListener('load', function () {
         });
       }).catch(function () {});
     }
-  } catch (e) {}
+  } catch {
+    // Nor caches, when storage is not available to the page.
+  }
 });

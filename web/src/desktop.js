@@ -237,7 +237,7 @@ export function initVemmoDesktop() {
     });
   });
 
-  let self = null;
+  let self;
   try {
     self = bridge.windows.self();
   } catch (_) {

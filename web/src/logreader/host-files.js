@@ -8,7 +8,7 @@ const ROUTE = '/__host/log-file/';
 function bridgeParts() {
   const bridge = typeof window !== 'undefined' ? window.__VEMMO__ : undefined;
   if (typeof bridge?.invoke !== 'function') return null;
-  let self = null;
+  let self;
   try {
     self = bridge.windows?.self?.() ?? null;
   } catch (_) {

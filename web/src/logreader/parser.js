@@ -288,8 +288,9 @@ export function makeYielder() {
   if (scheduler && typeof scheduler.yield === 'function') {
     return { yield: () => scheduler.yield(), close() {} };
   }
-  if (typeof setImmediate === 'function') {
-    return { yield: () => new Promise((resolve) => setImmediate(resolve)), close() {} };
+  const immediate = globalThis.setImmediate;
+  if (typeof immediate === 'function') {
+    return { yield: () => new Promise((resolve) => immediate(resolve)), close() {} };
   }
   if (typeof MessageChannel !== 'function') {
     return { yield: () => new Promise((resolve) => setTimeout(resolve, 0)), close() {} };
