@@ -16,32 +16,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "paint.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace orrim::paint;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct Rgb {
-  double r, g, b;
-};
-Rgb hex(unsigned v) { return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0}; }
-Rgb mix(Rgb a, Rgb b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-Rgb shade(Rgb a, double s) { return {a.r * s, a.g * s, a.b * s}; }
-void set(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
 // ---- plan ----
 
@@ -207,35 +197,6 @@ Palette palette_for(const std::string& s) {
           hex(0xcfe6f4), hex(0xd8d0b8), false,         false};
 }
 
-// ---- noise ----
-
-double lattice(int ix, int iy, std::uint32_t seed) {
-  std::uint32_t h = static_cast<std::uint32_t>(ix) * 374761393u +
-                    static_cast<std::uint32_t>(iy) * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  h ^= h >> 16;
-  return h / 4294967296.0;
-}
-double value_noise(double x, double y, std::uint32_t seed) {
-  const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
-  const double fx = x - ix, fy = y - iy;
-  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-  const double a = lattice(ix, iy, seed), b = lattice(ix + 1, iy, seed);
-  const double c = lattice(ix, iy + 1, seed), d = lattice(ix + 1, iy + 1, seed);
-  const double top = a + (b - a) * sx, bottom = c + (d - c) * sx;
-  return top + (bottom - top) * sy;
-}
-double fractal(double x, double y, std::uint32_t seed) {
-  return (value_noise(x, y, seed) * 4 + value_noise(x * 2, y * 2, seed + 1) * 2 +
-          value_noise(x * 4, y * 4, seed + 2)) /
-         7;
-}
-
-std::uint32_t pack(Rgb c) {
-  auto b = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-  return 0xff000000u | b(c.r) << 16 | b(c.g) << 8 | b(c.b);
-}
-
 // A surface of `base` and `other` mixed by noise, with a fine grain.
 cairo_surface_t* textured(int size, Rgb base, Rgb other, double scale, std::uint32_t seed, double grain) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
@@ -245,8 +206,8 @@ cairo_surface_t* textured(int size, Rgb base, Rgb other, double scale, std::uint
   for (int y = 0; y < size; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
     for (int x = 0; x < size; ++x) {
-      const double t = fractal(x / scale, y / scale, seed);
-      const double g = 1 + grain * (lattice(x, y, seed + 7) * 2 - 1);
+      const double t = fractal_noise(x / scale, y / scale, seed);
+      const double g = 1 + grain * (lattice_value(x, y, seed + 7) * 2 - 1);
       row[x] = pack(shade(mix(base, other, std::clamp(t * 1.6 - 0.3, 0.0, 1.0)), g));
     }
   }
@@ -489,308 +450,413 @@ void stairs(cairo_t* cr, const Thing& s, const Palette& c) {
   cairo_restore(cr);
 }
 
-void prop(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+// ---- furnishings ----
+
+// Worked stone of the furnishings: the floor's colour, lighter.
+Rgb stone_colour(const Palette& c) { return mix(c.floor, hex(0xffffff), 0.18); }
+
+// A stone coffin with a cross on its lid.
+void sarcophagus(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
   const double s = t.size;
-  const Rgb stone = mix(c.floor, hex(0xffffff), 0.18);
-  if (t.kind == "sarcophagus") {
-    at(cr, t.x, t.y, t.angle);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
-    rounded(cr, -s / 2 + 2, -s * 0.22 + 2.5, s, s * 0.44, 3);
-    cairo_fill(cr);
-    rounded(cr, -s / 2, -s * 0.22, s, s * 0.44, 3);
-    set(cr, stone);
-    cairo_fill_preserve(cr);
-    outline(cr, c, 1.3);
-    rounded(cr, -s / 2 + 3, -s * 0.22 + 3, s - 6, s * 0.44 - 6, 2);
-    set(cr, c.line, 0.8);
-    cairo_set_line_width(cr, 0.9);
-    cairo_stroke(cr);
-    cairo_move_to(cr, -s * 0.22, 0);
-    cairo_line_to(cr, s * 0.22, 0);
-    cairo_move_to(cr, -s * 0.1, -s * 0.1);
-    cairo_line_to(cr, -s * 0.1, s * 0.1);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-  } else if (t.kind == "bones") {
-    at(cr, t.x, t.y, t.angle);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (int k = 0; k < 3; ++k) {
-      const double a = rng(0, kPi), l = s * rng(0.35, 0.55), ox = rng(-s * 0.2, s * 0.2),
-                   oy = rng(-s * 0.2, s * 0.2);
-      cairo_move_to(cr, ox - std::cos(a) * l, oy - std::sin(a) * l);
-      cairo_line_to(cr, ox + std::cos(a) * l, oy + std::sin(a) * l);
-      set(cr, c.accent2);
-      cairo_set_line_width(cr, 1.8);
-      cairo_stroke(cr);
-      for (int e : {-1, 1}) {
-        cairo_arc(cr, ox + e * std::cos(a) * l, oy + e * std::sin(a) * l, 1.5, 0, 2 * kPi);
-        cairo_fill(cr);
-      }
-    }
-    cairo_arc(cr, rng(-2, 2), rng(-2, 2), s * 0.16, 0, 2 * kPi);  // a skull
+  const Rgb stone = stone_colour(c);
+  at(cr, t.x, t.y, t.angle);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+  rounded(cr, -s / 2 + 2, -s * 0.22 + 2.5, s, s * 0.44, 3);
+  cairo_fill(cr);
+  rounded(cr, -s / 2, -s * 0.22, s, s * 0.44, 3);
+  set(cr, stone);
+  cairo_fill_preserve(cr);
+  outline(cr, c, 1.3);
+  rounded(cr, -s / 2 + 3, -s * 0.22 + 3, s - 6, s * 0.44 - 6, 2);
+  set(cr, c.line, 0.8);
+  cairo_set_line_width(cr, 0.9);
+  cairo_stroke(cr);
+  cairo_move_to(cr, -s * 0.22, 0);
+  cairo_line_to(cr, s * 0.22, 0);
+  cairo_move_to(cr, -s * 0.1, -s * 0.1);
+  cairo_line_to(cr, -s * 0.1, s * 0.1);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// A few bones strewn about.
+void bones(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  at(cr, t.x, t.y, t.angle);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int k = 0; k < 3; ++k) {
+    const double a = rng(0, kPi), l = s * rng(0.35, 0.55), ox = rng(-s * 0.2, s * 0.2),
+                 oy = rng(-s * 0.2, s * 0.2);
+    cairo_move_to(cr, ox - std::cos(a) * l, oy - std::sin(a) * l);
+    cairo_line_to(cr, ox + std::cos(a) * l, oy + std::sin(a) * l);
     set(cr, c.accent2);
-    cairo_fill(cr);
-    cairo_restore(cr);
-  } else if (t.kind == "brazier" || t.kind == "hearth") {
-    glow(cr, t.x, t.y, s * 2.2, c.accent, 0.35);
-    if (t.kind == "hearth") {
-      for (int k = 0; k < 8; ++k) {
-        const double a = k * kPi / 4;
-        cairo_arc(cr, t.x + std::cos(a) * s * 0.42, t.y + std::sin(a) * s * 0.42, s * 0.13, 0, 2 * kPi);
-        set(cr, hex(0x6d6a62));
-        cairo_fill_preserve(cr);
-        outline(cr, c, 0.8);
-      }
-    } else {
-      cairo_arc(cr, t.x, t.y, s * 0.5, 0, 2 * kPi);
-      set(cr, hex(0x2a2622));
-      cairo_fill_preserve(cr);
-      outline(cr, c, 1.2);
+    cairo_set_line_width(cr, 1.8);
+    cairo_stroke(cr);
+    for (int e : {-1, 1}) {
+      cairo_arc(cr, ox + e * std::cos(a) * l, oy + e * std::sin(a) * l, 1.5, 0, 2 * kPi);
+      cairo_fill(cr);
     }
-    glow(cr, t.x, t.y, s * 0.38, hex(0xffd27a), 0.95);
-  } else if (t.kind == "stone" || t.kind == "runestone") {
-    at(cr, t.x, t.y, t.angle + 20);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-    rounded(cr, -s * 0.3 + 2, -s * 0.5 + 2.5, s * 0.6, s, 3);
-    cairo_fill(cr);
-    rounded(cr, -s * 0.3, -s * 0.5, s * 0.6, s, 3);
+  }
+  cairo_arc(cr, rng(-2, 2), rng(-2, 2), s * 0.16, 0, 2 * kPi);  // a skull
+  set(cr, c.accent2);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// A brazier, or a hearth with its ring of stones, glowing.
+void fire(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
+  const double s = t.size;
+  glow(cr, t.x, t.y, s * 2.2, c.accent, 0.35);
+  if (t.kind == "hearth") {
+    for (int k = 0; k < 8; ++k) {
+      const double a = k * kPi / 4;
+      cairo_arc(cr, t.x + std::cos(a) * s * 0.42, t.y + std::sin(a) * s * 0.42, s * 0.13, 0, 2 * kPi);
+      set(cr, hex(0x6d6a62));
+      cairo_fill_preserve(cr);
+      outline(cr, c, 0.8);
+    }
+  } else {
+    cairo_arc(cr, t.x, t.y, s * 0.5, 0, 2 * kPi);
+    set(cr, hex(0x2a2622));
+    cairo_fill_preserve(cr);
+    outline(cr, c, 1.2);
+  }
+  glow(cr, t.x, t.y, s * 0.38, hex(0xffd27a), 0.95);
+}
+
+// A standing stone; a runestone carries runes.
+void standing_stone(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
+  const double s = t.size;
+  at(cr, t.x, t.y, t.angle + 20);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+  rounded(cr, -s * 0.3 + 2, -s * 0.5 + 2.5, s * 0.6, s, 3);
+  cairo_fill(cr);
+  rounded(cr, -s * 0.3, -s * 0.5, s * 0.6, s, 3);
+  set(cr, hex(0x8e8c84));
+  cairo_fill_preserve(cr);
+  outline(cr, c, 1.3);
+  if (t.kind == "runestone") {
+    set(cr, c.accent2);
+    cairo_set_line_width(cr, 1.1);
+    for (int k = 0; k < 3; ++k) {
+      const double y = -s * 0.3 + k * s * 0.25;
+      cairo_move_to(cr, -s * 0.12, y);
+      cairo_line_to(cr, 0, y + s * 0.1);
+      cairo_line_to(cr, s * 0.12, y);
+      cairo_move_to(cr, 0, y);
+      cairo_line_to(cr, 0, y + s * 0.18);
+    }
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+// A stone-lined grave.
+void cist(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
+  const double s = t.size;
+  at(cr, t.x, t.y, t.angle);
+  for (const auto& [x, y, w, h] : {std::array<double, 4>{-s / 2, -s / 2, s, 3.5},
+                                   {-s / 2, s / 2 - 3.5, s, 3.5},
+                                   {-s / 2, -s / 2, 3.5, s},
+                                   {s / 2 - 3.5, -s / 2, 3.5, s}}) {
+    cairo_rectangle(cr, x, y, w, h);
     set(cr, hex(0x8e8c84));
     cairo_fill_preserve(cr);
-    outline(cr, c, 1.3);
-    if (t.kind == "runestone") {
-      set(cr, c.accent2);
-      cairo_set_line_width(cr, 1.1);
-      for (int k = 0; k < 3; ++k) {
-        const double y = -s * 0.3 + k * s * 0.25;
-        cairo_move_to(cr, -s * 0.12, y);
-        cairo_line_to(cr, 0, y + s * 0.1);
-        cairo_line_to(cr, s * 0.12, y);
-        cairo_move_to(cr, 0, y);
-        cairo_line_to(cr, 0, y + s * 0.18);
-      }
-      cairo_stroke(cr);
-    }
-    cairo_restore(cr);
-  } else if (t.kind == "cist") {
-    at(cr, t.x, t.y, t.angle);
-    for (const auto& [x, y, w, h] : {std::array<double, 4>{-s / 2, -s / 2, s, 3.5},
-                                     {-s / 2, s / 2 - 3.5, s, 3.5},
-                                     {-s / 2, -s / 2, 3.5, s},
-                                     {s / 2 - 3.5, -s / 2, 3.5, s}}) {
-      cairo_rectangle(cr, x, y, w, h);
-      set(cr, hex(0x8e8c84));
-      cairo_fill_preserve(cr);
-      outline(cr, c, 0.9);
-    }
-    cairo_restore(cr);
-  } else if (t.kind == "cart") {
-    at(cr, t.x, t.y, t.angle);
-    for (double wx : {-s * 0.32, s * 0.32})
-      for (double wy : {-s * 0.27, s * 0.27}) {
-        cairo_arc(cr, wx, wy, s * 0.1, 0, 2 * kPi);
-        set(cr, hex(0x2a2622));
-        cairo_fill(cr);
-      }
-    cairo_rectangle(cr, -s / 2, -s * 0.26, s, s * 0.52);
-    set(cr, c.wood);
-    cairo_fill_preserve(cr);
-    outline(cr, c, 1.3);
-    for (int k = 0; k < 5; ++k) {
-      cairo_arc(cr, rng(-s * 0.35, s * 0.35), rng(-s * 0.15, s * 0.15), rng(2, 3.5), 0, 2 * kPi);
-      set(cr, k % 2 ? c.accent2 : hex(0x3b3630));
+    outline(cr, c, 0.9);
+  }
+  cairo_restore(cr);
+}
+
+// A mine cart.
+void cart(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  at(cr, t.x, t.y, t.angle);
+  for (double wx : {-s * 0.32, s * 0.32})
+    for (double wy : {-s * 0.27, s * 0.27}) {
+      cairo_arc(cr, wx, wy, s * 0.1, 0, 2 * kPi);
+      set(cr, hex(0x2a2622));
       cairo_fill(cr);
     }
-    cairo_restore(cr);
-  } else if (t.kind == "ore" || t.kind == "rubble") {
-    const int n = t.kind == "ore" ? 5 : 8;
-    for (int k = 0; k < n; ++k) {
-      const double x = t.x + rng(-s / 2, s / 2), y = t.y + rng(-s / 2, s / 2),
-                   r = rng(1.8, t.kind == "ore" ? 3.5 : 4.5);
-      cairo_new_path(cr);
-      const int sides = 5;
-      for (int i = 0; i < sides; ++i) {
-        const double a = i * 2 * kPi / sides + rng(-0.3, 0.3), rr = r * rng(0.7, 1.2);
-        i == 0 ? cairo_move_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr)
-               : cairo_line_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr);
-      }
-      cairo_close_path(cr);
-      if (t.kind == "ore")
-        set(cr, k % 2 ? c.accent : c.accent2);
-      else
-        set(cr, rng() < 0.5 ? stone : shade(c.floor, 0.7));
-      cairo_fill_preserve(cr);
-      outline(cr, c, 0.7);
+  cairo_rectangle(cr, -s / 2, -s * 0.26, s, s * 0.52);
+  set(cr, c.wood);
+  cairo_fill_preserve(cr);
+  outline(cr, c, 1.3);
+  for (int k = 0; k < 5; ++k) {
+    cairo_arc(cr, rng(-s * 0.35, s * 0.35), rng(-s * 0.15, s * 0.15), rng(2, 3.5), 0, 2 * kPi);
+    set(cr, k % 2 ? c.accent2 : hex(0x3b3630));
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+// A heap of ore or of rubble.
+void rocks(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  const Rgb stone = stone_colour(c);
+  const int n = t.kind == "ore" ? 5 : 8;
+  for (int k = 0; k < n; ++k) {
+    const double x = t.x + rng(-s / 2, s / 2), y = t.y + rng(-s / 2, s / 2),
+                 r = rng(1.8, t.kind == "ore" ? 3.5 : 4.5);
+    cairo_new_path(cr);
+    const int sides = 5;
+    for (int i = 0; i < sides; ++i) {
+      const double a = i * 2 * kPi / sides + rng(-0.3, 0.3), rr = r * rng(0.7, 1.2);
+      i == 0 ? cairo_move_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr)
+             : cairo_line_to(cr, x + std::cos(a) * rr, y + std::sin(a) * rr);
     }
-  } else if (t.kind == "crate") {
-    at(cr, t.x, t.y, t.angle + rng(-15, 15));
-    cairo_rectangle(cr, -s / 2, -s / 2, s, s);
-    set(cr, c.wood);
+    cairo_close_path(cr);
+    if (t.kind == "ore")
+      set(cr, k % 2 ? c.accent : c.accent2);
+    else
+      set(cr, rng() < 0.5 ? stone : shade(c.floor, 0.7));
     cairo_fill_preserve(cr);
-    outline(cr, c, 1.2);
-    cairo_move_to(cr, -s / 2, -s / 2);
-    cairo_line_to(cr, s / 2, s / 2);
-    cairo_move_to(cr, s / 2, -s / 2);
-    cairo_line_to(cr, -s / 2, s / 2);
-    set(cr, shade(c.wood, 0.6));
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-  } else if (t.kind == "crystal") {
-    glow(cr, t.x, t.y, s * 1.4, rng() < 0.6 ? c.accent : c.accent2, 0.3);
-    for (int k = 0; k < 4; ++k) {
-      const Rgb col = k % 2 ? c.accent : c.accent2;
-      at(cr, t.x + rng(-s * 0.25, s * 0.25), t.y + rng(-s * 0.25, s * 0.25), t.angle + rng(-50, 50));
-      const double l = s * rng(0.35, 0.6), w = s * 0.12;
-      cairo_move_to(cr, -l, 0);
-      cairo_line_to(cr, -l * 0.6, -w);
-      cairo_line_to(cr, l * 0.6, -w);
-      cairo_line_to(cr, l, 0);
-      cairo_line_to(cr, l * 0.6, w);
-      cairo_line_to(cr, -l * 0.6, w);
-      cairo_close_path(cr);
-      cairo_pattern_t* g = cairo_pattern_create_linear(0, -w, 0, w);
-      cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 1);
-      cairo_pattern_add_color_stop_rgb(g, 0.5, col.r, col.g, col.b);
-      cairo_pattern_add_color_stop_rgb(g, 1, col.r * 0.5, col.g * 0.5, col.b * 0.6);
-      cairo_set_source(cr, g);
-      cairo_fill_preserve(cr);
-      cairo_pattern_destroy(g);
-      outline(cr, c, 0.7);
-      cairo_restore(cr);
-    }
-  } else if (t.kind == "shells") {
-    for (int k = 0; k < 6; ++k) {
-      at(cr, t.x + rng(-s / 2, s / 2), t.y + rng(-s / 2, s / 2), rng(0, 360));
-      cairo_scale(cr, 1, 0.7);
-      cairo_arc(cr, 0, 0, rng(1.5, 2.6), 0, 2 * kPi);
-      cairo_restore(cr);
-      set(cr, c.accent2);
-      cairo_fill(cr);
-    }
-  } else if (t.kind == "stalagmite") {
-    shadow_circle(cr, t.x, t.y, s * 0.45);
-    cairo_pattern_t* g = cairo_pattern_create_radial(t.x - s * 0.1, t.y - s * 0.1, 0.5, t.x, t.y, s * 0.45);
-    const Rgb hi = mix(c.floor, hex(0xffffff), 0.55), lo = shade(c.floor, 0.55);
-    cairo_pattern_add_color_stop_rgb(g, 0, hi.r, hi.g, hi.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, lo.r, lo.g, lo.b);
+    outline(cr, c, 0.7);
+  }
+}
+
+// A crate.
+void crate(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  at(cr, t.x, t.y, t.angle + rng(-15, 15));
+  cairo_rectangle(cr, -s / 2, -s / 2, s, s);
+  set(cr, c.wood);
+  cairo_fill_preserve(cr);
+  outline(cr, c, 1.2);
+  cairo_move_to(cr, -s / 2, -s / 2);
+  cairo_line_to(cr, s / 2, s / 2);
+  cairo_move_to(cr, s / 2, -s / 2);
+  cairo_line_to(cr, -s / 2, s / 2);
+  set(cr, shade(c.wood, 0.6));
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// A cluster of crystals.
+void crystal(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  glow(cr, t.x, t.y, s * 1.4, rng() < 0.6 ? c.accent : c.accent2, 0.3);
+  for (int k = 0; k < 4; ++k) {
+    const Rgb col = k % 2 ? c.accent : c.accent2;
+    at(cr, t.x + rng(-s * 0.25, s * 0.25), t.y + rng(-s * 0.25, s * 0.25), t.angle + rng(-50, 50));
+    const double l = s * rng(0.35, 0.6), w = s * 0.12;
+    cairo_move_to(cr, -l, 0);
+    cairo_line_to(cr, -l * 0.6, -w);
+    cairo_line_to(cr, l * 0.6, -w);
+    cairo_line_to(cr, l, 0);
+    cairo_line_to(cr, l * 0.6, w);
+    cairo_line_to(cr, -l * 0.6, w);
+    cairo_close_path(cr);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, -w, 0, w);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(g, 0.5, col.r, col.g, col.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, col.r * 0.5, col.g * 0.5, col.b * 0.6);
     cairo_set_source(cr, g);
-    cairo_arc(cr, t.x, t.y, s * 0.45, 0, 2 * kPi);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(g);
-    outline(cr, c, 1);
-  } else if (t.kind == "roots") {
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    const double a = t.angle * kPi / 180 + kPi;  // from the wall inwards
-    for (int k = 0; k < 3; ++k) {
-      double x = t.x, y = t.y, b = a + rng(-0.6, 0.6), w = 3.2;
-      cairo_move_to(cr, x, y);
-      for (int i = 0; i < 5; ++i) {
-        b += rng(-0.5, 0.5);
-        x += std::cos(b) * s * 0.15, y += std::sin(b) * s * 0.15;
-        cairo_line_to(cr, x, y);
-      }
-      set(cr, c.wood);
-      cairo_set_line_width(cr, w);
-      cairo_stroke(cr);
-    }
-  } else if (t.kind == "nest") {
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (int k = 0; k < 22; ++k) {
-      const double a = rng(0, 2 * kPi), r = s * rng(0.25, 0.48);
-      cairo_move_to(cr, t.x + std::cos(a) * r, t.y + std::sin(a) * r);
-      cairo_line_to(cr, t.x + std::cos(a + 0.8) * r, t.y + std::sin(a + 0.8) * r);
-      set(cr, k % 2 ? c.wood : shade(c.wood, 1.4));
-      cairo_set_line_width(cr, 1.4);
-      cairo_stroke(cr);
-    }
-  } else if (t.kind == "web") {
-    // A web across a corner: threads out from the corner, bound by arcs.
-    at(cr, t.x, t.y, t.angle);
-    cairo_translate(cr, -14, -14);
-    set(cr, c.accent, 0.55);
-    cairo_set_line_width(cr, 0.8);
-    const int spokes = 6;
-    for (int k = 0; k < spokes; ++k) {
-      const double a = k * (kPi / 2) / (spokes - 1);
-      cairo_move_to(cr, 0, 0);
-      cairo_line_to(cr, std::cos(a) * s, std::sin(a) * s);
-    }
-    cairo_stroke(cr);
-    for (double r = s * 0.2; r < s; r += s * 0.18) {
-      for (int k = 0; k < spokes; ++k) {
-        const double a = k * (kPi / 2) / (spokes - 1);
-        const double rr = r * (1 + 0.08 * std::sin(k * 2.3));
-        k == 0 ? cairo_move_to(cr, std::cos(a) * rr, std::sin(a) * rr)
-               : cairo_line_to(cr, std::cos(a) * rr, std::sin(a) * rr);
-      }
-      cairo_stroke(cr);
-    }
-    cairo_restore(cr);
-  } else if (t.kind == "eggs") {
-    for (int k = 0; k < 6; ++k) {
-      at(cr, t.x + rng(-s * 0.35, s * 0.35), t.y + rng(-s * 0.35, s * 0.35), rng(0, 360));
-      cairo_scale(cr, 1, 0.75);
-      cairo_arc(cr, 0, 0, rng(2.5, 3.8), 0, 2 * kPi);
-      cairo_restore(cr);
-      set(cr, c.accent2);
-      cairo_fill_preserve(cr);
-      outline(cr, c, 0.7);
-    }
-  } else if (t.kind == "boat") {
-    at(cr, t.x, t.y, t.angle);
-    cairo_move_to(cr, -s / 2, 0);
-    cairo_curve_to(cr, -s * 0.3, -s * 0.2, s * 0.3, -s * 0.2, s / 2, 0);
-    cairo_curve_to(cr, s * 0.3, s * 0.2, -s * 0.3, s * 0.2, -s / 2, 0);
-    cairo_close_path(cr);
-    set(cr, c.wood);
-    cairo_fill_preserve(cr);
-    outline(cr, c, 1.5);
-    for (double x = -s * 0.3; x <= s * 0.3; x += s * 0.12) {
-      cairo_move_to(cr, x, -s * 0.11);
-      cairo_line_to(cr, x, s * 0.11);
-    }
-    set(cr, shade(c.wood, 0.6));
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-    cairo_arc(cr, 0, 0, 2.4, 0, 2 * kPi);
-    set(cr, hex(0x2a2622));
-    cairo_fill(cr);
-    cairo_restore(cr);
-  } else if (t.kind == "pier") {
-    at(cr, t.x, t.y, t.angle);
-    cairo_rectangle(cr, -s / 2, -6, s, 12);
-    set(cr, c.wood);
-    cairo_fill_preserve(cr);
-    outline(cr, c, 1.2);
-    for (double x = -s / 2 + 4; x < s / 2; x += 4) {
-      cairo_move_to(cr, x, -6);
-      cairo_line_to(cr, x, 6);
-    }
-    set(cr, shade(c.wood, 0.65));
-    cairo_set_line_width(cr, 0.8);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-  } else if (t.kind == "altar") {
-    at(cr, t.x, t.y, t.angle);
-    glow(cr, 0, 0, s * 1.1, c.accent2, 0.25);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-    cairo_rectangle(cr, -s / 2 + 2, -s * 0.3 + 2.5, s, s * 0.6);
-    cairo_fill(cr);
-    cairo_rectangle(cr, -s / 2, -s * 0.3, s, s * 0.6);
-    set(cr, stone);
-    cairo_fill_preserve(cr);
-    outline(cr, c, 1.4);
-    // The sun disc over the bull.
-    cairo_arc(cr, 0, -s * 0.05, s * 0.16, 0, 2 * kPi);
-    set(cr, c.accent2);
-    cairo_fill(cr);
-    cairo_move_to(cr, -s * 0.3, s * 0.18);
-    cairo_line_to(cr, s * 0.3, s * 0.18);
-    set(cr, c.accent);
-    cairo_set_line_width(cr, 2.2);
-    cairo_stroke(cr);
+    outline(cr, c, 0.7);
     cairo_restore(cr);
   }
+}
+
+// Shells on the shore.
+void shells(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  for (int k = 0; k < 6; ++k) {
+    at(cr, t.x + rng(-s / 2, s / 2), t.y + rng(-s / 2, s / 2), rng(0, 360));
+    cairo_scale(cr, 1, 0.7);
+    cairo_arc(cr, 0, 0, rng(1.5, 2.6), 0, 2 * kPi);
+    cairo_restore(cr);
+    set(cr, c.accent2);
+    cairo_fill(cr);
+  }
+}
+
+// A stalagmite.
+void stalagmite(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
+  const double s = t.size;
+  shadow_circle(cr, t.x, t.y, s * 0.45);
+  cairo_pattern_t* g = cairo_pattern_create_radial(t.x - s * 0.1, t.y - s * 0.1, 0.5, t.x, t.y, s * 0.45);
+  const Rgb hi = mix(c.floor, hex(0xffffff), 0.55), lo = shade(c.floor, 0.55);
+  cairo_pattern_add_color_stop_rgb(g, 0, hi.r, hi.g, hi.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, lo.r, lo.g, lo.b);
+  cairo_set_source(cr, g);
+  cairo_arc(cr, t.x, t.y, s * 0.45, 0, 2 * kPi);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(g);
+  outline(cr, c, 1);
+}
+
+// Roots breaking through the floor.
+void roots(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  const double a = t.angle * kPi / 180 + kPi;  // from the wall inwards
+  for (int k = 0; k < 3; ++k) {
+    double x = t.x, y = t.y, b = a + rng(-0.6, 0.6), w = 3.2;
+    cairo_move_to(cr, x, y);
+    for (int i = 0; i < 5; ++i) {
+      b += rng(-0.5, 0.5);
+      x += std::cos(b) * s * 0.15, y += std::sin(b) * s * 0.15;
+      cairo_line_to(cr, x, y);
+    }
+    set(cr, c.wood);
+    cairo_set_line_width(cr, w);
+    cairo_stroke(cr);
+  }
+}
+
+// A nest.
+void nest(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int k = 0; k < 22; ++k) {
+    const double a = rng(0, 2 * kPi), r = s * rng(0.25, 0.48);
+    cairo_move_to(cr, t.x + std::cos(a) * r, t.y + std::sin(a) * r);
+    cairo_line_to(cr, t.x + std::cos(a + 0.8) * r, t.y + std::sin(a + 0.8) * r);
+    set(cr, k % 2 ? c.wood : shade(c.wood, 1.4));
+    cairo_set_line_width(cr, 1.4);
+    cairo_stroke(cr);
+  }
+}
+
+// A spider's web.
+void web(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
+  const double s = t.size;
+  // A web across a corner: threads out from the corner, bound by arcs.
+  at(cr, t.x, t.y, t.angle);
+  cairo_translate(cr, -14, -14);
+  set(cr, c.accent, 0.55);
+  cairo_set_line_width(cr, 0.8);
+  const int spokes = 6;
+  for (int k = 0; k < spokes; ++k) {
+    const double a = k * (kPi / 2) / (spokes - 1);
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, std::cos(a) * s, std::sin(a) * s);
+  }
+  cairo_stroke(cr);
+  for (double r = s * 0.2; r < s; r += s * 0.18) {
+    for (int k = 0; k < spokes; ++k) {
+      const double a = k * (kPi / 2) / (spokes - 1);
+      const double rr = r * (1 + 0.08 * std::sin(k * 2.3));
+      k == 0 ? cairo_move_to(cr, std::cos(a) * rr, std::sin(a) * rr)
+             : cairo_line_to(cr, std::cos(a) * rr, std::sin(a) * rr);
+    }
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+// A clutch of eggs.
+void eggs(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  const double s = t.size;
+  for (int k = 0; k < 6; ++k) {
+    at(cr, t.x + rng(-s * 0.35, s * 0.35), t.y + rng(-s * 0.35, s * 0.35), rng(0, 360));
+    cairo_scale(cr, 1, 0.75);
+    cairo_arc(cr, 0, 0, rng(2.5, 3.8), 0, 2 * kPi);
+    cairo_restore(cr);
+    set(cr, c.accent2);
+    cairo_fill_preserve(cr);
+    outline(cr, c, 0.7);
+  }
+}
+
+// A boat.
+void boat(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
+  const double s = t.size;
+  at(cr, t.x, t.y, t.angle);
+  cairo_move_to(cr, -s / 2, 0);
+  cairo_curve_to(cr, -s * 0.3, -s * 0.2, s * 0.3, -s * 0.2, s / 2, 0);
+  cairo_curve_to(cr, s * 0.3, s * 0.2, -s * 0.3, s * 0.2, -s / 2, 0);
+  cairo_close_path(cr);
+  set(cr, c.wood);
+  cairo_fill_preserve(cr);
+  outline(cr, c, 1.5);
+  for (double x = -s * 0.3; x <= s * 0.3; x += s * 0.12) {
+    cairo_move_to(cr, x, -s * 0.11);
+    cairo_line_to(cr, x, s * 0.11);
+  }
+  set(cr, shade(c.wood, 0.6));
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_arc(cr, 0, 0, 2.4, 0, 2 * kPi);
+  set(cr, hex(0x2a2622));
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// A pier.
+void pier(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
+  const double s = t.size;
+  at(cr, t.x, t.y, t.angle);
+  cairo_rectangle(cr, -s / 2, -6, s, 12);
+  set(cr, c.wood);
+  cairo_fill_preserve(cr);
+  outline(cr, c, 1.2);
+  for (double x = -s / 2 + 4; x < s / 2; x += 4) {
+    cairo_move_to(cr, x, -6);
+    cairo_line_to(cr, x, 6);
+  }
+  set(cr, shade(c.wood, 0.65));
+  cairo_set_line_width(cr, 0.8);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// The altar of the bull and the sun.
+void altar(cairo_t* cr, const Thing& t, const Palette& c, Rng&) {
+  const double s = t.size;
+  const Rgb stone = stone_colour(c);
+  at(cr, t.x, t.y, t.angle);
+  glow(cr, 0, 0, s * 1.1, c.accent2, 0.25);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+  cairo_rectangle(cr, -s / 2 + 2, -s * 0.3 + 2.5, s, s * 0.6);
+  cairo_fill(cr);
+  cairo_rectangle(cr, -s / 2, -s * 0.3, s, s * 0.6);
+  set(cr, stone);
+  cairo_fill_preserve(cr);
+  outline(cr, c, 1.4);
+  // The sun disc over the bull.
+  cairo_arc(cr, 0, -s * 0.05, s * 0.16, 0, 2 * kPi);
+  set(cr, c.accent2);
+  cairo_fill(cr);
+  cairo_move_to(cr, -s * 0.3, s * 0.18);
+  cairo_line_to(cr, s * 0.3, s * 0.18);
+  set(cr, c.accent);
+  cairo_set_line_width(cr, 2.2);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+using PropPainter = void (*)(cairo_t*, const Thing&, const Palette&, Rng&);
+
+// A furnishing, drawn by the painter of its kind; a kind without one is left out.
+void prop(cairo_t* cr, const Thing& t, const Palette& c, Rng& rng) {
+  static const std::unordered_map<std::string_view, PropPainter> kPainters = {
+      {"sarcophagus", sarcophagus},
+      {"bones", bones},
+      {"brazier", fire},
+      {"hearth", fire},
+      {"stone", standing_stone},
+      {"runestone", standing_stone},
+      {"cist", cist},
+      {"cart", cart},
+      {"ore", rocks},
+      {"rubble", rocks},
+      {"crate", crate},
+      {"crystal", crystal},
+      {"shells", shells},
+      {"stalagmite", stalagmite},
+      {"roots", roots},
+      {"nest", nest},
+      {"web", web},
+      {"eggs", eggs},
+      {"boat", boat},
+      {"pier", pier},
+      {"altar", altar},
+  };
+  const auto painter = kPainters.find(t.kind);
+  if (painter != kPainters.end()) painter->second(cr, t, c, rng);
 }
 
 void rails(cairo_t* cr, const Line& l, const Palette& c) {
@@ -1029,60 +1095,27 @@ cairo_surface_t* draw(const Plan& p) {
   return picture;
 }
 
+// Draws every dungeon of the input, one picture a thread, and prints the sizes and the time taken.
+void paint_dungeons(const Flags& flags) {
+  const fs::path input = flags.at("--input"), out = flags.at("--out");
+  const auto started = std::chrono::steady_clock::now();
+  const json doc = json::parse(read_file(input));
+  std::vector<Plan> plans;
+  for (const auto& j : doc.at("dungeons")) plans.push_back(parse_plan(j));
+  const fs::path dir = out / "maps" / "dungeons";
+  std::atomic<std::uintmax_t> bytes{0};
+  parallel_for(plans.size(), [&](std::size_t i) {
+    const SurfaceOwner picture = own(draw(plans[i]));
+    bytes += write_png(picture.get(), dir / plans[i].file);
+  });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("atlas dungeons: %zu pictures of %d px, %.1f MB in the store, drawn in %.1f s\n", plans.size(),
+              plans.empty() ? 0 : plans[0].size, bytes / 1e6, seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path input, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--input")
-      input = argv[i + 1];
-    else if (a == "--out")
-      out = argv[i + 1];
-  }
-  if (input.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: orrim_dungeons --input atlas-dungeons.json --out DIR\n");
-    return 2;
-  }
-  try {
-    const auto started = std::chrono::steady_clock::now();
-    std::ifstream in(input);
-    if (!in) throw std::runtime_error("cannot read " + input.string());
-    const json doc = json::parse(in);
-    std::vector<Plan> plans;
-    for (const auto& j : doc.at("dungeons")) plans.push_back(parse_plan(j));
-    const fs::path dir = out / "maps" / "dungeons";
-    fs::create_directories(dir);
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::uintmax_t> bytes{0};
-    std::string error;
-    std::mutex lock;
-    auto worker = [&] {
-      for (std::size_t i; (i = next++) < plans.size();) {
-        try {
-          cairo_surface_t* picture = draw(plans[i]);
-          const fs::path file = dir / plans[i].file;
-          const cairo_status_t status = cairo_surface_write_to_png(picture, file.c_str());
-          cairo_surface_destroy(picture);
-          if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + file.string());
-          bytes += fs::file_size(file);
-        } catch (const std::exception& e) {
-          std::lock_guard<std::mutex> guard(lock);
-          error = e.what();
-        }
-      }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-      pool.emplace_back(worker);
-    for (auto& t : pool) t.join();
-    if (!error.empty()) throw std::runtime_error(error);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("atlas dungeons: %zu pictures of %d px, %.1f MB in the store, drawn in %.1f s\n",
-                plans.size(), plans.empty() ? 0 : plans[0].size, bytes / 1e6, seconds);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "orrim_dungeons: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return run_tool("orrim_dungeons", "orrim_dungeons --input atlas-dungeons.json --out DIR", argc, argv,
+                  {"--input", "--out"}, paint_dungeons);
 }

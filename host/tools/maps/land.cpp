@@ -4,33 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "paint.hpp"
+
 namespace orrim::maps {
 
-double lattice_value(std::int32_t ix, std::int32_t iy, std::int32_t seed) {
-  std::uint32_t h = static_cast<std::uint32_t>(ix) * 374761393u +
-                    static_cast<std::uint32_t>(iy) * 668265263u +
-                    static_cast<std::uint32_t>(seed) * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  h ^= h >> 16;
-  return h / 4294967296.0;
-}
+using orrim::paint::fractal_noise;
 
 namespace {
-
-double value_noise(double x, double y, std::int32_t seed) {
-  const double fx0 = std::floor(x), fy0 = std::floor(y);
-  const auto ix = static_cast<std::int32_t>(fx0), iy = static_cast<std::int32_t>(fy0);
-  const double fx = x - fx0, fy = y - fy0;
-  const double sx = fx * fx * (3 - 2 * fx);
-  const double sy = fy * fy * (3 - 2 * fy);
-  const double a = lattice_value(ix, iy, seed);
-  const double b = lattice_value(ix + 1, iy, seed);
-  const double c = lattice_value(ix, iy + 1, seed);
-  const double d = lattice_value(ix + 1, iy + 1, seed);
-  const double top = a + (b - a) * sx;
-  const double bottom = c + (d - c) * sx;
-  return top + (bottom - top) * sy;
-}
 
 bool inside_polygon(const std::vector<Point>& p, double px, double py) {
   bool inside = false;
@@ -51,12 +31,6 @@ double segment_distance2(double px, double py, Point a, Point b) {
 }
 
 }  // namespace
-
-double fractal_noise(double x, double y, std::int32_t seed) {
-  return (value_noise(x, y, seed) * 4 + value_noise(x * 2, y * 2, seed + 1) * 2 +
-          value_noise(x * 4, y * 4, seed + 2)) /
-         7;
-}
 
 double coast_margin(const Coast& c, double px, double py) {
   return c.margin + c.swing * (fractal_noise(px / c.scale, py / c.scale, c.seed) * 2 - 1);

@@ -58,8 +58,6 @@ struct Realm {
   int overview_width, overview_height;
 };
 
-double lattice_value(std::int32_t ix, std::int32_t iy, std::int32_t seed);
-double fractal_noise(double x, double y, std::int32_t seed);
 double coast_margin(const Coast& c, double px, double py);
 
 // Index of the first zone square holding the pixel, or -1.

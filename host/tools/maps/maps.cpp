@@ -16,36 +16,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "land.hpp"
+#include "paint.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace orrim::maps;
+using namespace orrim::paint;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct Rgb {
-  double r, g, b;
-};
-
-Rgb hex(unsigned v) { return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0}; }
-Rgb mix(Rgb a, Rgb b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-Rgb scale(Rgb a, double s) { return {a.r * s, a.g * s, a.b * s}; }
-void set(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
 // Water stays blue-dominant and land never is: the content tests tell them apart that way.
 const Rgb kDeepSea = hex(0x15303d);
@@ -119,18 +104,6 @@ Realm parse_realm(const json& j) {
   return r;
 }
 
-void parallel_rows(int rows, const std::function<void(int, int)>& band) {
-  const int n = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> pool;
-  for (int i = 0; i < n; ++i) pool.emplace_back(band, rows * i / n, rows * (i + 1) / n);
-  for (auto& t : pool) t.join();
-}
-
-std::uint32_t pack(Rgb c) {
-  auto b = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-  return 0xff000000u | b(c.r) << 16 | b(c.g) << 8 | b(c.b);
-}
-
 // Ground, wilderness, coast and sea, pixel by pixel.
 void paint_ground(const Realm& r, unsigned char* data, int stride) {
   const double k = r.zone_size / 1024.0;
@@ -150,18 +123,18 @@ void paint_ground(const Realm& r, unsigned char* data, int stride) {
           c = kDeepSea;
         } else {
           const double margin = zone >= 0 ? reach : coast_margin(r.coast, px, py);
-          const double shade = 1 + 0.09 * (fractal_noise(px / (300 * k), py / (300 * k), 101) * 2 - 1);
+          const double tone = 1 + 0.09 * (fractal_noise(px / (300 * k), py / (300 * k), 101) * 2 - 1);
           if (zone >= 0) {
             // Zones fade towards the wilderness along their edges.
             const Zone& z = r.zones[zone];
             const double edge =
                 std::min({px - z.x, z.x + r.zone_size - px, py - z.y, z.y + r.zone_size - py});
-            c = scale(grounds[zone], shade);
+            c = shade(grounds[zone], tone);
             if (edge < 110 * k)
-              c = mix(c, scale(mix(grounds[zone], kWild, 0.4), shade * 0.92), 0.5 * (1 - edge / (110 * k)));
+              c = mix(c, shade(mix(grounds[zone], kWild, 0.4), tone * 0.92), 0.5 * (1 - edge / (110 * k)));
           } else if (dist < margin) {
             const double inland = margin - dist;  // distance from the shore, roughly
-            c = scale(mix(grounds[nearest], kWild, 0.4), shade * 0.92);
+            c = shade(mix(grounds[nearest], kWild, 0.4), tone * 0.92);
             if (inland < 14 * k) c = mix(c, kSand, 0.45 * (1 - inland / (14 * k)));
             if (inland < 2.5 * k) c = kShoreLine;
           } else {
@@ -235,11 +208,11 @@ void hill(cairo_t* cr, const Symbol& s, Rgb base) {
   cairo_move_to(cr, s.x - w / 2, s.y);
   cairo_curve_to(cr, s.x - w * 0.3, s.y - h * 1.2, s.x + w * 0.25, s.y - h * 1.25, s.x + w / 2, s.y);
   cairo_close_path(cr);
-  set(cr, scale(base, 0.78));
+  set(cr, shade(base, 0.78));
   cairo_fill(cr);
   cairo_move_to(cr, s.x - w / 2, s.y);
   cairo_curve_to(cr, s.x - w * 0.3, s.y - h * 1.2, s.x + w * 0.25, s.y - h * 1.25, s.x + w / 2, s.y);
-  set(cr, scale(base, 1.25), 0.9);
+  set(cr, shade(base, 1.25), 0.9);
   cairo_set_line_width(cr, s.size * 0.045);
   cairo_stroke(cr);
 }
@@ -296,10 +269,10 @@ void tuft(cairo_t* cr, const Symbol& s) {
 
 void shrub(cairo_t* cr, const Symbol& s, Rgb base) {
   cairo_arc(cr, s.x, s.y, s.size, 0, 2 * kPi);
-  set(cr, scale(base, 0.7));
+  set(cr, shade(base, 0.7));
   cairo_fill(cr);
   cairo_arc(cr, s.x - s.size * 0.3, s.y - s.size * 0.3, s.size * 0.45, 0, 2 * kPi);
-  set(cr, scale(base, 1.1));
+  set(cr, shade(base, 1.1));
   cairo_fill(cr);
 }
 
@@ -323,9 +296,9 @@ void field(cairo_t* cr, const Symbol& s, Rgb base) {
   cairo_rotate(cr, (s.turn - 0.5) * 0.5);
   cairo_rectangle(cr, -s.size / 2, -s.size * 0.35, s.size, s.size * 0.7);
   cairo_restore(cr);
-  set(cr, s.turn > 0.5 ? scale(base, 1.1) : mix(base, hex(0xa39556), 0.3), 0.55);
+  set(cr, s.turn > 0.5 ? shade(base, 1.1) : mix(base, hex(0xa39556), 0.3), 0.55);
   cairo_fill_preserve(cr);
-  set(cr, scale(base, 0.72), 0.5);
+  set(cr, shade(base, 0.72), 0.5);
   cairo_set_line_width(cr, s.size * 0.02);
   cairo_stroke(cr);
 }
@@ -599,12 +572,6 @@ void paint_names(const Realm& r, cairo_t* cr) {
   }
 }
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<unsigned char>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 // Cuts the tiles from the painted realm and writes them; returns their total size.
 std::uintmax_t write_tiles(const Realm& r, cairo_surface_t* picture, const fs::path& out) {
   cairo_surface_flush(picture);
@@ -612,109 +579,76 @@ std::uintmax_t write_tiles(const Realm& r, cairo_surface_t* picture, const fs::p
   const int src_stride = cairo_image_surface_get_stride(picture);
   const fs::path dir = out / r.tile_path;
   fs::create_directories(dir);
-  std::atomic<std::size_t> next{0};
   std::atomic<std::uintmax_t> total{0};
-  std::string error;
-  std::mutex error_lock;
-  auto worker = [&] {
-    for (std::size_t i; (i = next++) < r.tiles.size();) {
-      const Tile& t = r.tiles[i];
-      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, t.width, t.height);
-      unsigned char* dst = cairo_image_surface_get_data(s);
-      const int dst_stride = cairo_image_surface_get_stride(s);
-      for (int y = 0; y < t.height; ++y)
-        std::memcpy(dst + std::size_t(y) * dst_stride,
-                    src + std::size_t(t.top + y) * src_stride + std::size_t(t.left) * 4,
-                    std::size_t(t.width) * 4);
-      cairo_surface_mark_dirty(s);
-      std::vector<unsigned char> png;
-      const bool ok = cairo_surface_write_to_png_stream(s, append_bytes, &png) == CAIRO_STATUS_SUCCESS;
-      cairo_surface_destroy(s);
-      std::ofstream file(dir / t.file, std::ios::binary | std::ios::trunc);
-      file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      if (!ok || !file) {
-        std::lock_guard<std::mutex> lock(error_lock);
-        error = "cannot write " + (dir / t.file).string();
-      }
-      total += png.size();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) pool.emplace_back(worker);
-  for (auto& t : pool) t.join();
-  if (!error.empty()) throw std::runtime_error(error);
+  parallel_for(r.tiles.size(), [&](std::size_t i) {
+    const Tile& t = r.tiles[i];
+    const SurfaceOwner tile = own(cairo_image_surface_create(CAIRO_FORMAT_RGB24, t.width, t.height));
+    unsigned char* dst = cairo_image_surface_get_data(tile.get());
+    const int dst_stride = cairo_image_surface_get_stride(tile.get());
+    for (int y = 0; y < t.height; ++y)
+      std::memcpy(dst + std::size_t(y) * dst_stride,
+                  src + std::size_t(t.top + y) * src_stride + std::size_t(t.left) * 4,
+                  std::size_t(t.width) * 4);
+    cairo_surface_mark_dirty(tile.get());
+    total += write_png(tile.get(), dir / t.file);
+  });
   return total;
 }
 
 // Writes the whole picture scaled down to the overview's size; returns its size in bytes.
 std::uintmax_t write_overview(const Realm& r, cairo_surface_t* picture, const fs::path& out) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.overview_width, r.overview_height);
-  cairo_t* cr = cairo_create(s);
+  const SurfaceOwner small =
+      own(cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.overview_width, r.overview_height));
+  cairo_t* cr = cairo_create(small.get());
   cairo_scale(cr, double(r.overview_width) / r.width, double(r.overview_height) / r.height);
   cairo_set_source_surface(cr, picture, 0, 0);
   // A filter that averages every source pixel under a target one, not a sample of them.
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
   cairo_paint(cr);
   cairo_destroy(cr);
-  std::vector<unsigned char> png;
-  const bool ok = cairo_surface_write_to_png_stream(s, append_bytes, &png) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
-  const fs::path file = out / r.overview_file;
-  fs::create_directories(file.parent_path());
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  if (!ok || !stream) throw std::runtime_error("cannot write " + file.string());
-  return png.size();
+  return write_png(small.get(), out / r.overview_file);
+}
+
+// Paints one realm and writes its tiles and overview; returns their size in bytes.
+std::uintmax_t paint_realm(const Realm& r, const fs::path& out) {
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.width, r.height);
+  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error("no memory for " + r.id);
+  cairo_surface_flush(picture);
+  paint_ground(r, cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture));
+  cairo_surface_mark_dirty(picture);
+  cairo_t* cr = cairo_create(picture);
+  paint_borders(r, cr);
+  paint_water(r, cr);
+  paint_symbols(r, cr);
+  paint_names(r, cr);
+  cairo_destroy(cr);
+  const std::uintmax_t bytes = write_tiles(r, picture, out) + write_overview(r, picture, out);
+  cairo_surface_destroy(picture);
+  std::printf("atlas maps: %-8s %2zu tiles and the overview, %5.1f MB\n", r.id.c_str(), r.tiles.size(),
+              bytes / 1e6);
+  return bytes;
+}
+
+// Paints every realm of the input and prints the sizes and the time taken.
+void paint_maps(const Flags& flags) {
+  const fs::path input = flags.at("--input"), out = flags.at("--out");
+  const auto started = std::chrono::steady_clock::now();
+  const json doc = json::parse(read_file(input));
+  std::uintmax_t bytes = 0;
+  std::size_t tiles = 0;
+  for (const auto& j : doc.at("realms")) {
+    const Realm r = parse_realm(j);
+    bytes += paint_realm(r, out);
+    tiles += r.tiles.size();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("atlas maps: %zu tiles, %.1f MB in the store, drawn in %.1f s\n", tiles, bytes / 1e6, seconds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path input, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--input")
-      input = argv[i + 1];
-    else if (a == "--out")
-      out = argv[i + 1];
-  }
-  if (input.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: orrim_maps --input atlas-maps.json --out DIR\n");
-    return 2;
-  }
-  try {
-    const auto started = std::chrono::steady_clock::now();
-    std::ifstream in(input);
-    if (!in) throw std::runtime_error("cannot read " + input.string());
-    const json doc = json::parse(in);
-    std::uintmax_t bytes = 0;
-    std::size_t tiles = 0;
-    for (const auto& j : doc.at("realms")) {
-      const Realm r = parse_realm(j);
-      cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.width, r.height);
-      if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("no memory for " + r.id);
-      cairo_surface_flush(picture);
-      paint_ground(r, cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture));
-      cairo_surface_mark_dirty(picture);
-      cairo_t* cr = cairo_create(picture);
-      paint_borders(r, cr);
-      paint_water(r, cr);
-      paint_symbols(r, cr);
-      paint_names(r, cr);
-      cairo_destroy(cr);
-      const std::uintmax_t realm_bytes = write_tiles(r, picture, out) + write_overview(r, picture, out);
-      cairo_surface_destroy(picture);
-      std::printf("atlas maps: %-8s %2zu tiles and the overview, %5.1f MB\n", r.id.c_str(), r.tiles.size(), realm_bytes / 1e6);
-      bytes += realm_bytes;
-      tiles += r.tiles.size();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("atlas maps: %zu tiles, %.1f MB in the store, drawn in %.1f s\n", tiles, bytes / 1e6,
-                seconds);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "orrim_maps: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return run_tool("orrim_maps", "orrim_maps --input atlas-maps.json --out DIR", argc, argv,
+                  {"--input", "--out"}, paint_maps);
 }

@@ -17,15 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "paint.hpp"
+
 namespace fs = std::filesystem;
+using namespace orrim::paint;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-struct Rgb {
-  double r, g, b;
-};
 // The palette: warm charcoal, bronze and ember.
 constexpr Rgb kCharcoal{0.085, 0.075, 0.07};
 constexpr Rgb kCharcoalLight{0.17, 0.145, 0.13};
@@ -34,11 +32,6 @@ constexpr Rgb kBronze{0.80, 0.55, 0.28};
 constexpr Rgb kBronzeLight{0.98, 0.82, 0.55};
 constexpr Rgb kEmber{1.0, 0.45, 0.12};
 constexpr Rgb kEmberHot{1.0, 0.78, 0.35};
-
-void set(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
-void stop(cairo_pattern_t* p, double at, Rgb c, double a = 1.0) {
-  cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, a);
-}
 
 struct Surface {
   cairo_surface_t* s;
@@ -370,26 +363,7 @@ void draw_home_background(Surface& s) {
 
 // ---- output ----
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<unsigned char>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-std::vector<unsigned char> png_bytes(Surface& s) {
-  std::vector<unsigned char> out;
-  cairo_surface_flush(s.s);
-  if (cairo_surface_write_to_png_stream(s.s, append_bytes, &out) != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error("cannot encode PNG");
-  return out;
-}
-
-void write_file(const fs::path& path, const std::vector<unsigned char>& data) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
+std::vector<unsigned char> png_bytes(Surface& s) { return orrim::paint::png_bytes(s.s); }
 
 // Straight (not premultiplied) RGBA rows.
 std::vector<unsigned char> rgba_bytes(Surface& s) {
@@ -468,59 +442,48 @@ std::vector<unsigned char> app_icon_png(int size) {
   return png_bytes(s);
 }
 
+// Draws every picture and icon into their folders.
+void draw_all(const Flags& flags) {
+  const fs::path docroot = flags.at("--docroot"), icons = flags.at("--icons");
+  // Application icons.
+  std::vector<std::pair<int, std::vector<unsigned char>>> icon_images;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    auto png = app_icon_png(size);
+    write_file(icons / ("icon-" + std::to_string(size) + ".png"), png);
+    icon_images.emplace_back(size, std::move(png));
+  }
+  write_file(icons / "orrim-tools.ico", ico_bytes(icon_images));
+  {
+    Surface s(16, 16);
+    draw_app_icon(s);
+    write_file(icons / "window-icon-16.rgba", rgba_bytes(s));
+  }
+
+  // Page pictures.
+  std::vector<std::pair<int, std::vector<unsigned char>>> favicon_images;
+  for (int size : {16, 32, 48}) favicon_images.emplace_back(size, app_icon_png(size));
+  const auto favicon = ico_bytes(favicon_images);
+  write_file(docroot / "images/favicon.ico", favicon);
+  write_file(docroot / "atlas/favicon.ico", favicon);
+
+  Surface medallion(64, 64);
+  draw_medallion(medallion);
+  const auto medallion_png = png_bytes(medallion);
+  write_file(docroot / "images/veyraHome.png", medallion_png);
+  write_file(docroot / "atlas/veyraHome.png", medallion_png);
+
+  Surface header(300, 80);
+  draw_header(header);
+  write_file(docroot / "images/header-smallest.png", png_bytes(header));
+
+  Surface home(1920, 1080);
+  draw_home_background(home);
+  write_jpeg(home, docroot / "images/orrim-home.jpg", 85);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path docroot, icons;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--docroot")
-      docroot = argv[i + 1];
-    else if (a == "--icons")
-      icons = argv[i + 1];
-  }
-  if (docroot.empty() || icons.empty()) {
-    std::fprintf(stderr, "usage: orrim_pictures --docroot DIR --icons DIR\n");
-    return 2;
-  }
-  try {
-    // Application icons.
-    std::vector<std::pair<int, std::vector<unsigned char>>> icon_images;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-      auto png = app_icon_png(size);
-      write_file(icons / ("icon-" + std::to_string(size) + ".png"), png);
-      icon_images.emplace_back(size, std::move(png));
-    }
-    write_file(icons / "orrim-tools.ico", ico_bytes(icon_images));
-    {
-      Surface s(16, 16);
-      draw_app_icon(s);
-      write_file(icons / "window-icon-16.rgba", rgba_bytes(s));
-    }
-
-    // Page pictures.
-    std::vector<std::pair<int, std::vector<unsigned char>>> favicon_images;
-    for (int size : {16, 32, 48}) favicon_images.emplace_back(size, app_icon_png(size));
-    const auto favicon = ico_bytes(favicon_images);
-    write_file(docroot / "images/favicon.ico", favicon);
-    write_file(docroot / "atlas/favicon.ico", favicon);
-
-    Surface medallion(64, 64);
-    draw_medallion(medallion);
-    const auto medallion_png = png_bytes(medallion);
-    write_file(docroot / "images/veyraHome.png", medallion_png);
-    write_file(docroot / "atlas/veyraHome.png", medallion_png);
-
-    Surface header(300, 80);
-    draw_header(header);
-    write_file(docroot / "images/header-smallest.png", png_bytes(header));
-
-    Surface home(1920, 1080);
-    draw_home_background(home);
-    write_jpeg(home, docroot / "images/orrim-home.jpg", 85);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "orrim_pictures: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return run_tool("orrim_pictures", "orrim_pictures --docroot DIR --icons DIR", argc, argv,
+                  {"--docroot", "--icons"}, draw_all);
 }
