@@ -10,14 +10,11 @@
 // baseline is an empty callback timed by the same wrapper in the same page.
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { stats } from './stats.mjs';
 
 const SAMPLES = Number(process.env.ATLAS_ADDONS_BENCH_SAMPLES || 40);
 const TARGET_MS = 5;
 
-const stats = (v) => {
-  const s = [...v].sort((a, b) => a - b);
-  return { median: s[Math.floor(s.length / 2)], p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))], n: s.length };
-};
 const ms = (x) => `${x.toFixed(3).padStart(8)} ms`;
 
 // Installed before the page's scripts.

@@ -19,15 +19,12 @@ import { PNG } from 'pngjs';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { startDisplay, startApp, waitFor, descendants, sleep, geometry } from '../desktop/harness.mjs';
 import { traceMarks } from './mark-cpu.mjs';
+import { stats } from './stats.mjs';
 
 const LOADS = Number(process.env.ATLAS_BENCH_LOADS || 7);
 const SAMPLES = Number(process.env.ATLAS_BENCH_SAMPLES || 40);
 const TARGETS = { realm: 50, level: 50, keystroke: 16 };
 
-const stats = (v) => {
-  const s = [...v].sort((a, b) => a - b);
-  return { median: s[Math.floor(s.length / 2)], p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))] };
-};
 const ms = (x) => `${x.toFixed(2).padStart(8)} ms`;
 
 // Installed before the page's scripts: notes when the map exists, when all 212

@@ -6,6 +6,7 @@
 // Chromium coarsens performance.now() to 0.1 ms on pages that are not cross-origin
 // isolated, so each sample times a batch of events and divides by its size.
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { stats } from './stats.mjs';
 
 const SAMPLES = Number(process.env.CALC_BENCH_SAMPLES || 150);
 const BATCH = 50;
@@ -36,9 +37,7 @@ function measure({ fieldId, resultId, values, samples, batch }) {
     }
     times.push((performance.now() - t0) / batch);
   }
-  times.sort((a, b) => a - b);
-  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
-  return { median: at(0.5), p95: at(0.95), last: seen };
+  return { times, last: seen };
 }
 
 const fmt = (ms) => ms.toFixed(4).padStart(9);
@@ -51,14 +50,16 @@ try {
   const page = await context.newPage();
   await page.goto(`${server.url}index.html#castspeed`);
 
-  const baseline = await page.evaluate(measure, { values: ['1', '2'], samples: SAMPLES, batch: BATCH });
+  const bare = await page.evaluate(measure, { values: ['1', '2'], samples: SAMPLES, batch: BATCH });
+  const baseline = stats(bare.times);
   console.log(`calc bench: ${SAMPLES} samples of ${BATCH} input events each, Chromium headless, target median < ${TARGET_MS} ms`);
   console.log(`${'calculator'.padEnd(12)}  median ms  p95 ms    x baseline  verdict`);
   console.log(`${'(bare input)'.padEnd(12)}  ${fmt(baseline.median)} ${fmt(baseline.p95)}`);
   let failed = false;
   for (const [name, fieldId, resultId, values] of CASES) {
     await page.evaluate((route) => { location.hash = route; }, name);
-    const r = await page.evaluate(measure, { fieldId, resultId, values, samples: SAMPLES, batch: BATCH });
+    const run = await page.evaluate(measure, { fieldId, resultId, values, samples: SAMPLES, batch: BATCH });
+    const r = { ...stats(run.times), last: run.last };
     const ratio = baseline.median > 0 ? (r.median / baseline.median).toFixed(1) : 'n/a';
     const ok = r.median < TARGET_MS;
     if (!ok) failed = true;

@@ -17,6 +17,7 @@
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { findRenderer, onClock, longestTask } from './page-clock.mjs';
+import { median } from './stats.mjs';
 
 const LINES = Number(process.env.LOGREADER_BENCH_LINES || 1000000);
 const ROUNDS = Number(process.env.LOGREADER_BENCH_ROUNDS || 3);
@@ -129,7 +130,6 @@ async function round(browser, page, pid, modes, traced = false) {
   return { sync, runs };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
 const list = (xs) => `[${xs.map((x) => x.toFixed(0)).join(', ')}]`;
 const LABELS = { yield: 'scheduler.yield (Chromium)', channel: 'message channel (others)', timer: 'zero-delay timers' };

@@ -17,6 +17,7 @@ import path from 'node:path';
 import { startOrrim, launchBrowser } from '../e2e/harness.mjs';
 import { logReaderWithFile } from './logreader-page.mjs';
 import { findRenderer, findBrowserProcess, onClock, longestTask, peakResident, residentMB } from './page-clock.mjs';
+import { median } from './stats.mjs';
 
 const MB = Number(process.env.LOGREADER_FILE_BENCH_MB || 100);
 const ROUNDS = Number(process.env.LOGREADER_FILE_BENCH_ROUNDS || 2);
@@ -101,7 +102,6 @@ async function inMemory() {
   return { wall, total: String(result.totalDamage) };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
 const list = (xs) => `[${xs.map((x) => x.toFixed(0)).join(', ')}]`;
 

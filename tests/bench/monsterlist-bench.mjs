@@ -22,7 +22,7 @@
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { traceMarks } from './mark-cpu.mjs';
-import { median } from './stats.mjs';
+import { median, stats } from './stats.mjs';
 
 const KEY_SAMPLES = Number(process.env.MONSTERLIST_BENCH_SAMPLES || 60);
 const ALL_SAMPLES = Number(process.env.MONSTERLIST_BENCH_ALL_SAMPLES || 12);
@@ -119,7 +119,7 @@ function renderedRows() {
   return { rows: rows.length, rendered: rows.filter((tr) => window.__rowSkipped.get(tr) === false).length, onScreen };
 }
 
-const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
+const p95 = (xs) => stats(xs).p95;
 const fmt = (ms) => ms.toFixed(2).padStart(8);
 
 const FIRST_ALL_SAMPLES = Number(process.env.MONSTERLIST_BENCH_FIRST_SAMPLES || 6);

@@ -10,14 +10,11 @@
 // machine does not inflate (the same probe around an empty call is taken off).
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { settled } from '../e2e/atlas-settled.mjs';
+import { stats } from './stats.mjs';
 
 const SAMPLES = Number(process.env.POIS_BENCH_SAMPLES || 60);
 const TARGET_MS = 16;
 
-const stats = (v) => {
-  const s = [...v].sort((a, b) => a - b);
-  return { median: s[Math.floor(s.length / 2)], p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))] };
-};
 const ms = (x) => `${x.toFixed(2).padStart(7)} ms`;
 
 // In the page: `samples` redraws as a zoom change triggers them, and as many

@@ -11,6 +11,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
+import { median } from './stats.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const exe = process.env.ORRIM_EXE || path.join(repoRoot, 'build', 'orrim-tools');
@@ -153,7 +154,7 @@ async function main() {
   const pid = server.child.pid;
   for (let i = 0; i < 5; i++) await probe(port); // warm up
   const quiet = await probes(port, 20);
-  const base = quiet.map((p) => p.ms).sort((a, b) => a - b)[10];
+  const base = median(quiet.map((p) => p.ms));
   report('quiet: median GET', fmt(base));
   report('quiet: server memory', `${(rssKiB(pid) / 1024).toFixed(1)} MiB`);
 
@@ -318,8 +319,7 @@ async function pageLoads(runs = 9) {
       connections += ids.size;
     }
     await server.stop();
-    loads.sort((a, b) => a - b);
-    return { median: loads[loads.length >> 1], perConnection: requests / connections, requests: requests / runs, connections: connections / runs };
+    return { median: median(loads), perConnection: requests / connections, requests: requests / runs, connections: connections / runs };
   };
   const closing = await measure(['--no-keep-alive']);
   const kept = await measure([]);
