@@ -1,9 +1,11 @@
 // The Atlas in its own desktop window: opened from the tool page's link, it shows
 // the realm map from the content store (tiles decoded and on screen, skulls
-// drawn), and its drag strip moves the window with the real pointer.
+// drawn), its drag strip moves the window with the real pointer, and a realm
+// switch shows the whole realm at the window sizes players have.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useDesktop, geometry, clickElement, dragMouse, waitFor } from './harness.mjs';
+import { useDesktop, geometry, clickElement, dragMouse, waitFor, xdotool } from './harness.mjs';
+import { REALM_IDS, REALM_MAPS } from '../../data/atlas/world/index.js';
 
 const d = useDesktop();
 
@@ -71,4 +73,40 @@ test('the drag strip along the top of the Atlas window moves it', async () => {
   assert.deepEqual([still.x, still.y], [g.x, g.y]);
   const moved = await app.eval('atlas', 'const c = window.__veyraMap.getCenter(); return [c.lat, c.lng];');
   assert.notDeepEqual(moved, centre);
+});
+
+test('a realm switch shows the whole realm in the Atlas window at 1366 × 768, 1280 × 850 and 900 × 650', async () => {
+  const { x, app } = d;
+  const atlas = await app.window('atlas');
+  // Zoomed in first, so that every view below is the switch's own doing.
+  await app.eval('atlas', 'window.__veyraMap.setView([3774, 3040], 0, { animate: false }); return 1;');
+  for (const [width, height] of [[1366, 768], [1280, 850], [900, 650]]) {
+    await xdotool(x, 'windowsize', atlas.xid, width, height);
+    await waitFor(() => app.eval('atlas', `return innerWidth === ${width} && innerHeight === ${height};`), { what: `an Atlas window of ${width} × ${height}` });
+    for (const realm of ['hibernia', 'midgard', 'albion']) {
+      const { label, width: w, height: h } = REALM_MAPS[realm];
+      await clickElement(x, app, 'atlas', `.realm-switch button:nth-child(${REALM_IDS.indexOf(realm) + 2})`);
+      // Settled: the realm is shown, nothing moves, and two looks in a row see the same view.
+      let last = null;
+      const view = await waitFor(async () => {
+        const now = await app.eval('atlas', `
+          const map = window.__veyraMap;
+          const moving = map._animatingZoom || !!(map._panAnim && map._panAnim._inProgress);
+          const nw = map.latLngToContainerPoint([${h}, 0]);
+          const se = map.latLngToContainerPoint([0, ${w}]);
+          const size = map.getSize();
+          return JSON.stringify({
+            realm: document.querySelector('.realm-switch .realm-active').textContent, moving, zoom: map.getZoom(),
+            left: nw.x, top: nw.y, right: se.x, bottom: se.y, width: size.x, height: size.y,
+          });`);
+        const settled = last === now && !JSON.parse(now).moving && JSON.parse(now).realm === label;
+        last = now;
+        return settled ? JSON.parse(now) : null;
+      }, { what: `${label} settled at ${width} × ${height}`, intervalMs: 250 });
+      const where = `${label} at ${width} × ${height}: ${JSON.stringify(view)}`;
+      assert.ok(view.left >= -1 && view.top >= -1 && view.right <= view.width + 1 && view.bottom <= view.height + 1, where);
+      // The whole picture, not a sliver of it: it spans the map's height or its width.
+      assert.ok(view.bottom - view.top >= view.height * 0.6 || view.right - view.left >= view.width * 0.6, where);
+    }
+  }
 });
