@@ -73,15 +73,15 @@ export function mapGlobals(win = window) {
   return { map: win[MAP_GLOBAL] || null, L: win[LEAFLET_GLOBAL] || null };
 }
 
-// Calls `ready({ map, L })` once both globals exist, checking every `interval` ms.
-// Returns a function that stops waiting.
-export function whenMapReady(ready, { interval = 120, win = window } = {}) {
+// Calls `ready(found)` once `find()` returns something, asking every `interval`
+// ms. Returns a function that stops waiting.
+function whenFound(find, ready, interval, win) {
   let timer = null;
   let stopped = false;
   const check = () => {
     if (stopped) return;
-    const g = mapGlobals(win);
-    if (g.map && g.L) ready(g);
+    const found = find();
+    if (found) ready(found);
     else timer = win.setTimeout(check, interval);
   };
   check();
@@ -91,22 +91,18 @@ export function whenMapReady(ready, { interval = 120, win = window } = {}) {
   };
 }
 
+// Calls `ready({ map, L })` once both globals exist, checking every `interval` ms.
+// Returns a function that stops waiting.
+export function whenMapReady(ready, { interval = 120, win = window } = {}) {
+  return whenFound(() => {
+    const g = mapGlobals(win);
+    return g.map && g.L ? g : null;
+  }, ready, interval, win);
+}
+
 // Calls `ready(element)` once `selector` matches, checking every `interval` ms.
 export function whenElement(selector, ready, { interval = 100, doc = document } = {}) {
-  const win = doc.defaultView || window;
-  let timer = null;
-  let stopped = false;
-  const check = () => {
-    if (stopped) return;
-    const el = doc.querySelector(selector);
-    if (el) ready(el);
-    else timer = win.setTimeout(check, interval);
-  };
-  check();
-  return () => {
-    stopped = true;
-    if (timer !== null) win.clearTimeout(timer);
-  };
+  return whenFound(() => doc.querySelector(selector), ready, interval, doc.defaultView || window);
 }
 
 // Runs `action(event)` `delay` ms after every matching user action anywhere in the
