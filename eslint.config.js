@@ -8,8 +8,9 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import importX from 'eslint-plugin-import-x';
 
 export default [
+  // What git ignores: build trees, bundles, screenshots, test artifacts.
   {
-    ignores: ['build/**', 'node_modules/**', 'shots/**'],
+    ignores: ['build/**', 'build-*/**', 'dist/**', '.cache/**', 'shots/**', 'tests/**/artifacts/**', '**/node_modules/**'],
   },
   js.configs.recommended,
   {
