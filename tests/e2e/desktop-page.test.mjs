@@ -362,3 +362,90 @@ test('each widget window shows its whole result card at its opening size', async
     await page.close();
   }
 });
+
+// What the open choice list shows: its entries, the active one and where it lies.
+const choiceList = (page) => page.evaluate(() => {
+  const list = document.getElementById('choiceList');
+  if (!list) return null;
+  const r = list.getBoundingClientRect();
+  return {
+    entries: [...list.children].map((e) => (e.getAttribute('role') === 'option' ? '' : '# ') + e.textContent + (e.getAttribute('aria-disabled') ? ' (off)' : '')),
+    active: list.querySelector('.is-active')?.textContent ?? null,
+    selected: [...list.querySelectorAll('[aria-selected="true"]')].map((e) => e.textContent),
+    box: { top: r.top, bottom: r.bottom, left: r.left, right: r.right },
+    view: { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight },
+    background: getComputedStyle(list).backgroundColor,
+    expanded: document.activeElement.getAttribute('aria-expanded'),
+    focus: document.activeElement.id,
+  };
+});
+
+test('desktop window: choice lists open as the page\'s own list, chosen by pointer or keyboard, with the select\'s events', async () => {
+  const { page } = await bridgePage('index.html#monsterlist', {}, { width: 1280, height: 850 });
+  await page.waitForFunction(() => document.getElementById('monsterRealm').options.length > 1);
+  await page.evaluate(() => {
+    window.__events = [];
+    for (const type of ['input', 'change']) document.getElementById('monsterRealm').addEventListener(type, (e) => window.__events.push(type));
+  });
+  // A select's own look: no native control, the page's arrow.
+  const look = await page.$eval('#monsterRealm', (s) => [getComputedStyle(s).appearance, getComputedStyle(s).backgroundImage.startsWith('url("data:image/svg+xml')]);
+  assert.deepEqual(look, ['none', true]);
+
+  await page.click('#monsterRealm');
+  let list = await choiceList(page);
+  assert.deepEqual(list.entries, ['All realms', 'Albion', 'Hibernia', 'Midgard', 'RvR / Shared']);
+  assert.deepEqual([list.active, list.selected, list.expanded, list.focus], ['All realms', ['All realms'], 'true', 'monsterRealm']);
+  assert.equal(list.background, 'rgb(15, 11, 10)');
+  const select = await page.$eval('#monsterRealm', (s) => s.getBoundingClientRect().toJSON());
+  assert.ok(list.box.top >= select.bottom && list.box.bottom <= list.view.height, 'below its select, inside the window');
+
+  await page.click('#choiceList [role="option"]:text-is("Midgard")');
+  assert.equal(await choiceList(page), null);
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('monsterRealm').value, window.__events]), ['Midgard', ['input', 'change']]);
+  assert.match(await page.textContent('#monsterListCount'), /^\d+ monsters$/);
+  const rows = await page.$$eval('#monsterTableBody tr', (trs) => [...new Set(trs.map((tr) => tr.cells[0].textContent))]);
+  assert.deepEqual(rows, ['Midgard'], 'the list is filtered by the choice');
+
+  // Keyboard: Space opens, arrows move, Enter chooses; Escape closes without a choice;
+  // typing jumps to an entry.
+  await page.evaluate(() => (window.__events.length = 0));
+  await page.focus('#monsterRealm');
+  await page.keyboard.press('Space');
+  assert.equal((await choiceList(page)).active, 'Midgard');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$eval('#monsterRealm', (s) => s.value), 'RvR / Shared');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Home');
+  assert.equal((await choiceList(page)).active, 'All realms');
+  await page.keyboard.press('Escape');
+  assert.equal(await choiceList(page), null);
+  assert.equal(await page.$eval('#monsterRealm', (s) => s.value), 'RvR / Shared');
+  await page.keyboard.press('Alt+ArrowDown');
+  await page.keyboard.type('h');
+  assert.equal((await choiceList(page)).active, 'Hibernia');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('monsterRealm').value, window.__events]), ['Hibernia', ['input', 'change', 'input', 'change']]);
+
+  // Disabled options and group labels are shown but never chosen; a click elsewhere
+  // closes the list.
+  await page.evaluate(() => (location.hash = '#logreader'));
+  await page.click('#lrClass');
+  list = await choiceList(page);
+  assert.deepEqual(list.entries.slice(0, 4), ['Scout', '# Albion', 'Armsman (off)', 'Cabalist (off)']);
+  assert.equal(list.entries.length, 1 + 3 + 13 + 12 + 13);
+  await page.keyboard.press('ArrowDown');
+  assert.equal((await choiceList(page)).active, 'Scout', 'no choosable entry below Scout');
+  await page.click('#choiceList [role="option"]:text-is("Cleric")', { force: true });
+  assert.equal(await page.$eval('#lrClass', (s) => s.value), 'Scout');
+  await page.mouse.click(1200, 820);
+  assert.equal(await choiceList(page), null);
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('in a browser the choice lists are the engine\'s own', async () => {
+  const { page } = await env.page('index.html#monsterlist', { viewport: { width: 1280, height: 850 } });
+  await page.focus('#monsterRealm');
+  await page.keyboard.press('Space');
+  assert.equal(await page.$('#choiceList'), null);
+});

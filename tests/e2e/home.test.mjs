@@ -272,3 +272,31 @@ test('at 640 px and less the home page panels stack in the page flow and it scro
   assert.equal(layout.chart, 145);
   assert.equal(layout.scrollable, true);
 });
+
+test('the population panel and the bottom row never overlap; from 700 x 600 up both fit the window unscrolled', async () => {
+  const { page } = await env.page('index.html', { viewport: { width: 1280, height: 850 } });
+  const layout = () => page.evaluate(async () => {
+    await document.fonts.ready;
+    const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+    const home = document.getElementById('home');
+    return {
+      gap: box('.home-bottom-row').top - box('.realm-population-panel').bottom,
+      rowBottom: box('.home-bottom-row').bottom,
+      homeBottom: box('#home').bottom,
+      homeScrolls: home.scrollHeight > home.clientHeight,
+      pageScrolls: document.documentElement.scrollHeight > window.innerHeight,
+    };
+  });
+  for (const [width, height] of [[700, 600], [760, 600], [800, 600], [820, 620], [900, 650], [1024, 600], [1280, 850], [1366, 768], [1920, 1080]]) {
+    await page.setViewportSize({ width, height });
+    const l = await layout();
+    assert.ok(l.gap >= 12, `${width} x ${height}: ${l.gap.toFixed(1)} px between the population panel and the bottom row`);
+    assert.ok(l.rowBottom <= l.homeBottom, `${width} x ${height}: the bottom row ends inside the window`);
+    assert.deepEqual([l.homeScrolls, l.pageScrolls], [false, false], `${width} x ${height}: nothing scrolls`);
+  }
+  // Too short for both: the home page scrolls rather than put one panel over the other.
+  await page.setViewportSize({ width: 760, height: 480 });
+  const short = await layout();
+  assert.ok(short.gap >= 12, `760 x 480: ${short.gap.toFixed(1)} px between the panels`);
+  assert.equal(short.homeScrolls, true);
+});

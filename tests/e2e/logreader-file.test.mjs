@@ -130,7 +130,17 @@ test('a file opened or dropped reads as its text pasted; Clear and typing put it
   await page.click('#lrRunBtn');
   assert.equal((await shown(page)).message, 'No logs detected.', 'Clear forgot the file');
 
+  // With no results shown, the results pane says the chosen file is ready (its name
+  // as text), and goes back to its resting message when typing puts the file aside.
+  await chooseFile(page, { name: '<i>old</i>.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
+  assert.equal((await shown(page)).message, '<i>old</i>.log is ready \u2014 click Read Log.');
+  assert.equal(await page.locator('#lrResults i').count(), 0);
+  await page.fill('#lrLogs', 'x');
+  assert.equal((await shown(page)).message, 'Paste logs and click Read Log.');
+  await page.fill('#lrLogs', '');
+
   await chooseFile(page, { name: 'chat.log', mimeType: 'text/plain', buffer: Buffer.from(text) });
+  assert.equal((await shown(page)).message, 'chat.log is ready \u2014 click Read Log.');
   assert.deepEqual(await readFile(page), pasted);
   await page.click('#lrClearBtn');
 

@@ -570,6 +570,25 @@ test('look: two panels side by side, stacked at 1180 px, progress track and colo
   assert.ok(wide.heights.every((h) => h >= 720));
   assert.ok(wide.textarea >= 350);
 
+  // The buttons keep their labels on one line and stay inside their panel at every
+  // window size; where the row is too narrow, a button moves to the next row.
+  const actions = () => page.evaluate(() => {
+    const panel = document.querySelector('.lr-input-panel').getBoundingClientRect();
+    return [...document.querySelectorAll('.lr-actions button')].map((b) => {
+      const label = document.createRange();
+      label.selectNodeContents(b.querySelector('span:last-child'));
+      const r = b.getBoundingClientRect();
+      return { id: b.id, lines: new Set([...label.getClientRects()].map((l) => Math.round(l.top))).size, inside: r.left >= panel.left && r.right <= panel.right };
+    });
+  });
+  for (const [width, height] of [[1600, 1000], [1366, 768], [1280, 850], [1181, 800], [900, 650], [600, 800], [360, 700]]) {
+    await page.setViewportSize({ width, height });
+    for (const b of await actions()) {
+      assert.equal(b.lines, 1, `${b.id} on one line at ${width} px`);
+      assert.ok(b.inside, `${b.id} inside its panel at ${width} px`);
+    }
+  }
+
   await page.setViewportSize({ width: 1180, height: 900 });
   const stacked = await layout();
   assert.equal(stacked.sideBySide, false);

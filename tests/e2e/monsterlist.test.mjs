@@ -88,6 +88,9 @@ test('as it opens: texts, every record counted, 100 rows, choice lists sorted wi
       next: [q('#monsterNext i').className, q('#monsterNext').textContent.trim()],
       legend: [q('.monster-list-legend').getAttribute('aria-label'), [...q('.monster-list-legend').children].map((k) => k.textContent.trim())],
       header: [...shell.querySelectorAll('.monster-table-wrap .monster-table thead th')].map((th) => th.textContent),
+      // A heading's full name: its button's title, or its text.
+      headerNames: [...shell.querySelectorAll('.monster-table thead th')].map((th) => th.querySelector('button')?.title || th.textContent),
+      sortable: [...shell.querySelectorAll('.monster-table thead th')].map((th) => (th.querySelector('button[type="button"]') ? th.getAttribute('aria-sort') ?? '-' : null)),
       badgeClass: q('#monsterListCount').className,
       paginationClass: q('#monsterPagination').className,
       realms: options('monsterRealm'),
@@ -108,7 +111,11 @@ test('as it opens: texts, every record counted, 100 rows, choice lists sorted wi
   assert.deepEqual(texts.prev, ['fa-solid fa-chevron-left', 'Previous']);
   assert.deepEqual(texts.next, ['fa-solid fa-chevron-right', 'Next']);
   assert.deepEqual(texts.legend, ['Monster resistance legend', ['Negative = vulnerability', 'Positive = resistance', '0 = neutral']]);
-  assert.deepEqual(texts.header, ['Realm', 'Monster', 'Zone(s)', 'Lvl', 'Body', 'Crush', 'Slash', 'Thrust', 'Heat', 'Cold', 'Matter', 'Body', 'Spirit', 'Energy']);
+  // Short resistance headings, each with its full name as its title.
+  assert.deepEqual(texts.header, ['Realm', 'Monster', 'Zone(s)', 'Lvl', 'Body', 'Cr', 'Sl', 'Th', 'He', 'Co', 'Ma', 'Bo', 'Sp', 'En']);
+  assert.deepEqual(texts.headerNames, ['Realm', 'Monster', 'Zone(s)', 'Level', 'Body', 'Crush', 'Slash', 'Thrust', 'Heat', 'Cold', 'Matter', 'Body', 'Spirit', 'Energy']);
+  // Name, level and every resistance sort; the list opens sorted by name.
+  assert.deepEqual(texts.sortable, [null, 'ascending', null, '-', null, ...Array(9).fill('-')]);
   assert.equal(texts.badgeClass, 'monster-list-count');
   assert.equal(texts.paginationClass, 'monster-pagination');
 
@@ -535,13 +542,12 @@ test('look: coloured cells, legend, subtitle words, sticky header, striped and h
       weak: css(cell('is-weak'), 'backgroundColor', 'color'),
       resist: css(cell('is-resist'), 'backgroundColor', 'color'),
       neutral: css(cell('is-neutral'), 'backgroundColor', 'color'),
-      cell: [...css(cell('is-weak'), 'textAlign', 'fontWeight', 'fontVariantNumeric'), cell('is-weak').getBoundingClientRect().width >= 62],
+      cell: css(cell('is-weak'), 'textAlign', 'fontWeight', 'fontVariantNumeric'),
       level: css(q('#monsterTableBody .monster-level'), 'textAlign')[0],
       // 0.85rem squares (sizes come back in 1/64 px steps).
       boxes: [...document.querySelectorAll('.monster-legend-box')].map((b) =>
         css(b, 'backgroundColor', 'width', 'height').map((v, i) => (i ? `${Math.round(parseFloat(v) * 10) / 10}px` : v))),
       words: [css(q('.monster-weak-text'), 'color', 'fontWeight'), css(q('.monster-resist-text'), 'color', 'fontWeight')],
-      table: [css(q('.monster-table'), 'minWidth')[0], q('.monster-table').getBoundingClientRect().width >= 1320],
       wrap: [...css(wrap, 'overflowX', 'overflowY', 'maxHeight', 'minHeight'), innerHeight - 12 * 16, wrap.scrollWidth > wrap.clientWidth],
       muted: css(q('#monsterTableBody .monster-body-name'), 'color')[0],
       text: css(q('.monster-table'), 'color')[0],
@@ -551,7 +557,7 @@ test('look: coloured cells, legend, subtitle words, sticky header, striped and h
   assert.deepEqual(look.resist, ['rgba(127, 29, 29, 0.31)', 'rgb(254, 202, 202)']);
   // Alpha is kept in 1/255 steps: .015 reads back as 0.016.
   assert.deepEqual(look.neutral, ['rgba(255, 255, 255, 0.016)', 'rgb(118, 110, 103)']);
-  assert.deepEqual(look.cell, ['center', '700', 'tabular-nums', true]);
+  assert.deepEqual(look.cell, ['center', '700', 'tabular-nums']);
   assert.equal(look.level, 'center');
   assert.deepEqual(look.boxes, [
     ['rgba(34, 197, 94, 0.24)', '13.6px', '13.6px'],
@@ -559,16 +565,15 @@ test('look: coloured cells, legend, subtitle words, sticky header, striped and h
     ['rgba(255, 255, 255, 0.035)', '13.6px', '13.6px'],
   ]);
   assert.deepEqual(look.words, [['rgb(134, 239, 172)', '700'], ['rgb(252, 165, 165)', '700']]);
-  assert.deepEqual(look.table, ['1320px', true]);
   const [ox, oy, maxH, minH, expectMax, scrollsSideways] = look.wrap;
   assert.deepEqual([ox, oy, minH], ['auto', 'auto', '448px']);
   assert.equal(parseFloat(maxH), expectMax);
-  assert.ok(scrollsSideways, 'the wide table scrolls inside its box at this width');
+  assert.equal(scrollsSideways, false, 'every column fits the box');
   assert.equal(look.muted, 'rgb(137, 126, 115)');
   assert.equal(look.text, 'rgb(216, 208, 199)');
 
   // Header and rows share their columns: every header cell has the edges of the cells
-  // under it (the zones column taking what the fixed ones leave), and a row with no
+  // under it (name and zones sharing what the fixed ones leave), and a row with no
   // match is one cell across the whole row.
   const edges = (row) => page.evaluate((sel) => [...document.querySelector(sel).cells]
     .map((c) => { const r = c.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.right)]; }), row);
@@ -576,8 +581,14 @@ test('look: coloured cells, legend, subtitle words, sticky header, striped and h
   assert.equal(head.length, 14);
   assert.deepEqual(await edges('#monsterTableBody tr:nth-child(7)'), head);
   const widths = head.map(([l, r]) => r - l);
-  assert.deepEqual([...widths.slice(0, 2), ...widths.slice(3)], [116, 184, 68, 152, ...Array(9).fill(64)]);
-  assert.ok(widths[2] > 200, 'the zones column takes the rest');
+  // Realm 7.25rem, level 4.25rem, body 9.5rem and the resistances 3.4rem each (±1 px
+  // of rounding) in a box this wide; name and zones share the rest, zones the more.
+  const fixed = [widths[0], widths[3], widths[4], ...widths.slice(5)];
+  const want = [116, 68, 152, ...Array(9).fill(54.4)];
+  fixed.forEach((w, i) => assert.ok(Math.abs(w - want[i]) <= 1, `column ${i}: ${w} px, not ${want[i]}`));
+  assert.ok(widths[2] > widths[1], `zones ${widths[2]} px, name ${widths[1]} px`);
+  const inner = await page.$eval('.monster-table-wrap', (w) => w.clientWidth);
+  assert.ok(Math.abs(head[13][1] - head[0][0] - inner) <= 1, `the columns fill the box: ${head[13][1] - head[0][0]} of ${inner} px`);
   await page.fill('#monsterSearch', 'no such monster');
   const [[left, right]] = await edges('#monsterTableBody tr');
   assert.deepEqual([left, right], [head[0][0], head[13][1]]);
@@ -637,4 +648,127 @@ test('the filter row at its three widths', async () => {
     assert.ok(got.fits, `${viewport.width} px: nothing sticks out`);
     if (want.rows === 1) assert.ok(got.searchWidth >= 240 && got.choiceWidth >= 140, JSON.stringify(got));
   }
+});
+
+// Where the list's parts lie at this window size: whether it scrolls sideways, the
+// resistance headings and the cards.
+const fitState = (page) => page.evaluate(() => {
+  const wrap = document.querySelector('.monster-table-wrap');
+  const box = wrap.getBoundingClientRect();
+  const rect = (el) => el.getBoundingClientRect();
+  const rows = [...document.querySelectorAll('#monsterTableBody tr')].slice(0, 5);
+  return {
+    content: Math.round(rect(document.getElementById('view')).width),
+    sideways: wrap.scrollWidth > wrap.clientWidth || document.documentElement.scrollWidth > window.innerWidth,
+    headsInside: [...document.querySelectorAll('.monster-resist-head')].every((th) => rect(th).left >= box.left && rect(th).right <= box.right + 0.5),
+    headShown: getComputedStyle(document.querySelector('.monster-table thead th')).display !== 'none',
+    zonesWrap: getComputedStyle(document.querySelector('#monsterTableBody .monster-zones')).whiteSpace,
+    // Card form: the nine resistance cells side by side on one line of the card, each
+    // under its short name, and the card as wide as the list.
+    cards: rows.map((tr) => {
+      const cells = [...tr.querySelectorAll('.monster-resist-cell')];
+      return {
+        oneLine: new Set(cells.map((c) => Math.round(rect(c).top))).size === 1,
+        inside: cells.every((c) => rect(c).left >= rect(tr).left && rect(c).right <= rect(tr).right),
+        labels: cells.map((c) => getComputedStyle(c, '::before').content.replace(/"/g, '')),
+        width: Math.round(rect(tr).width),
+      };
+    }),
+    boxWidth: Math.round(box.width),
+    sortButtons: [...document.querySelectorAll('.monster-table thead button')].filter((b) => b.getClientRects().length > 0).map((b) => b.textContent),
+  };
+});
+
+test('fits its window: from a content width of 900 px every resistance column shows; below 720 px of list each monster is a card', async () => {
+  const page = await openList({ viewport: { width: 1220, height: 800 } });
+  for (const [width, height] of [[1220, 800], [1280, 850], [1366, 768], [1600, 1000], [1920, 1080], [900, 650]]) {
+    await page.setViewportSize({ width, height });
+    const s = await fitState(page);
+    assert.ok(s.content >= 900, `${width} px: content ${s.content} px`);
+    assert.equal(s.sideways, false, `${width} x ${height}: nothing scrolls sideways`);
+    assert.ok(s.headsInside, `${width} x ${height}: all nine resistance headings inside the box`);
+    assert.equal(s.zonesWrap, 'normal', 'the zones wrap');
+    assert.ok(s.cards.every((c) => c.labels.every((l) => l === 'none')), 'table cells carry no card labels');
+  }
+  // The header stays visible while the rows scroll (at the desktop window's size).
+  await page.setViewportSize({ width: 1280, height: 850 });
+  const stuck = await page.evaluate(async () => {
+    const wrap = document.querySelector('.monster-table-wrap');
+    wrap.scrollTop = 2000;
+    await new Promise(requestAnimationFrame);
+    const th = document.querySelector('.monster-table thead th').getBoundingClientRect();
+    const box = wrap.getBoundingClientRect();
+    wrap.scrollTop = 0;
+    return th.top >= box.top && th.bottom <= box.bottom;
+  });
+  assert.equal(stuck, true);
+
+  for (const [width, height] of [[600, 800], [360, 740], [780, 700]]) {
+    await page.setViewportSize({ width, height });
+    const s = await fitState(page);
+    assert.equal(s.sideways, false, `${width} px: nothing scrolls sideways`);
+    for (const c of s.cards) {
+      assert.deepEqual(c.labels, ['Cr', 'Sl', 'Th', 'He', 'Co', 'Ma', 'Bo', 'Sp', 'En'], `${width} px: labelled resistances`);
+      assert.ok(c.oneLine && c.inside, `${width} px: the nine resistances in one row of the card`);
+      assert.equal(c.width, s.boxWidth, `${width} px: a card as wide as the list`);
+    }
+    // The sorting headings stay, as a row of buttons above the cards.
+    assert.deepEqual(s.sortButtons, ['Monster', 'Lvl', 'Cr', 'Sl', 'Th', 'He', 'Co', 'Ma', 'Bo', 'Sp', 'En']);
+  }
+});
+
+test('a column heading sorts by its column, again the other way round, keeping the filters', async () => {
+  const data = [
+    record('Albion', 'Ogre', 'Camelot Hills', '64', 'Gi', 'Giant', [10, -5, 0, 0, 0, 0, 0, 0, 0]),
+    record('Midgard', 'Bear', 'Gotar', 'Unknown', 'FA', 'Furry Animal', [-10, -5, 0, 0, 0, 0, 0, 0, 0]),
+    record('Albion', 'Bear', 'Camelot Hills', '62-65', 'FA', 'Furry Animal', [0, -5, 0, 0, 0, 0, 0, 0, 0]),
+    record('Albion', 'Wisp', 'Camelot Hills', '9', 'El', 'Elemental', [-10, 30, 0, 0, 0, 0, 0, 0, 0]),
+    record('Albion', 'Adder', 'Camelot Hills', '62', 'Rp', 'Reptile', [0, -30, 0, 0, 0, 0, 0, 0, 0]),
+    record('Albion', 'Grunge', 'Camelot Hills', '', 'Ma', 'Magical', [5, 0, 0, 0, 0, 0, 0, 0, 0]),
+    record('Albion', 'Knight', 'Camelot Hills', '100', 'Pl', 'Plate', [5, 0, 0, 0, 0, 0, 0, 0, 0]),
+  ];
+  const page = await openList({ data: dataScript(data) });
+  const shownAs = async () => {
+    const s = await listState(page);
+    return s.rows.map((cells) => `${cells[1]}/${cells[0]}`);
+  };
+  const sortMarks = () => page.$$eval('.monster-table thead th[aria-sort]', (ths) => ths.map((th) => `${th.querySelector('button').title || th.textContent} ${th.getAttribute('aria-sort')}`));
+  const heading = (title) => page.locator(`.monster-table thead button[title="${title}"], .monster-table thead button:text-is("${title}")`);
+
+  assert.deepEqual(await sortMarks(), ['Monster ascending']);
+  await heading('Level').click();
+  // By number (100 after 64, 62 before 62-65), levels without a number last.
+  assert.deepEqual(await shownAs(), ['Wisp/Albion', 'Adder/Albion', 'Bear/Albion', 'Ogre/Albion', 'Knight/Albion', 'Bear/Midgard', 'Grunge/Albion']);
+  assert.deepEqual(await sortMarks(), ['Level ascending']);
+  await heading('Level').click();
+  assert.deepEqual(await shownAs(), ['Knight/Albion', 'Ogre/Albion', 'Bear/Albion', 'Adder/Albion', 'Wisp/Albion', 'Bear/Midgard', 'Grunge/Albion']);
+  assert.deepEqual(await sortMarks(), ['Level descending']);
+
+  // With a search and a realm chosen, a resistance heading keeps both: equal values
+  // stay in name order.
+  await page.fill('#monsterSearch', 'camelot');
+  await page.selectOption('#monsterRealm', 'Albion');
+  await heading('Crush').click();
+  assert.deepEqual(await shownAs(), ['Wisp/Albion', 'Adder/Albion', 'Bear/Albion', 'Grunge/Albion', 'Knight/Albion', 'Ogre/Albion']);
+  assert.deepEqual([await page.inputValue('#monsterSearch'), await page.inputValue('#monsterRealm')], ['camelot', 'Albion']);
+  await heading('Crush').click();
+  assert.deepEqual(await shownAs(), ['Ogre/Albion', 'Grunge/Albion', 'Knight/Albion', 'Adder/Albion', 'Bear/Albion', 'Wisp/Albion']);
+
+  // The headings are buttons: reached and pressed from the keyboard.
+  await page.focus('.monster-table thead button[title="Slash"]');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await shownAs(), ['Adder/Albion', 'Bear/Albion', 'Ogre/Albion', 'Grunge/Albion', 'Knight/Albion', 'Wisp/Albion']);
+  assert.deepEqual(await sortMarks(), ['Slash ascending']);
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Space');
+  assert.deepEqual(await sortMarks(), ['Crush ascending']);
+
+  // Back to the order by name; Clear leaves the order alone.
+  await heading('Monster').click();
+  await page.click('#monsterClearFilters');
+  assert.deepEqual(await shownAs(), ['Adder/Albion', 'Bear/Albion', 'Bear/Midgard', 'Grunge/Albion', 'Knight/Albion', 'Ogre/Albion', 'Wisp/Albion']);
+  await heading('Monster').click();
+  assert.deepEqual(await shownAs(), ['Wisp/Albion', 'Ogre/Albion', 'Knight/Albion', 'Grunge/Albion', 'Bear/Albion', 'Bear/Midgard', 'Adder/Albion']);
+  assert.deepEqual(await sortMarks(), ['Monster descending']);
+  assert.deepEqual(page.pageErrors, []);
 });

@@ -26,7 +26,7 @@ test('the fragment decides the page shown, the marked link and the home-route cl
   const cases = [
     { fragment: '', shown: 'home', marked: ['home'], homeClass: true },
     { fragment: '#home', shown: 'home', marked: ['home'], homeClass: true },
-    { fragment: '#logreader', shown: 'logreader', marked: [], homeClass: false },
+    { fragment: '#logreader', shown: 'logreader', marked: ['logreader'], homeClass: false },
     { fragment: '#bdpet', shown: 'bdpet', marked: ['bdpet'], homeClass: false },
     { fragment: '#nothing', shown: 'home', marked: [], homeClass: false },
   ];
@@ -63,17 +63,21 @@ test('later fragment changes re-route, re-mark and follow the home-route class',
   assert.equal(state.homeClass, true);
 });
 
-test('the navigation lists ten entries in order; the Atlas link has no route and is never marked', async () => {
+test('the navigation lists eleven entries in order; the Atlas link has no route and is never marked', async () => {
   const { page } = await env.page('index.html#castspeed');
   const links = await page.$$eval('.nav-link', (as) =>
     as.map((a) => ({ label: a.textContent.trim(), href: a.getAttribute('href'), route: a.getAttribute('data-route'), atlas: a.hasAttribute('data-atlas-link') })),
   );
   assert.deepEqual(
     links.map((l) => l.label),
-    ['Home', 'Veyra Atlas', 'Castspeed', 'Spell Damage', 'Weaponspeed', 'Evade Chance', 'Offhand Hitchance', 'Bowspeed', 'Monster List', 'BD Pet Calculator'],
+    ['Home', 'Veyra Atlas', 'Castspeed', 'Spell Damage', 'Weaponspeed', 'Evade Chance', 'Offhand Hitchance', 'Bowspeed', 'Monster List', 'Combat Log', 'BD Pet Calculator'],
   );
   assert.deepEqual(links[1], { label: 'Veyra Atlas', href: './atlas/index.html', route: null, atlas: true });
   for (const l of links.filter((x) => !x.atlas)) assert.equal(l.href, '#' + l.route);
+  // The combat log reader is reached from the navigation like every other tool, with
+  // an icon of the same kind.
+  assert.deepEqual(links[9], { label: 'Combat Log', href: '#logreader', route: 'logreader', atlas: false });
+  assert.equal(await page.$eval('.nav-link[data-route="logreader"] span.text-sky-300 > i', (i) => i.className), 'fa-solid fa-scroll');
   const pageIds = await page.$$eval('#view > .page', (ps) => ps.map((p) => p.id));
   assert.deepEqual(pageIds, ['home', 'castspeed', 'spelldamage', 'weaponspeed', 'evade', 'offhand', 'bowspeed', 'monsterlist', 'logreader', 'bdpet']);
   const socials = await page.$$eval('.social-link', (as) => as.map((a) => a.getAttribute('target')));
@@ -99,6 +103,11 @@ test('900 px wide: the menu opens and closes with its button and closes after ev
   await page.click('.nav-link[data-route="evade"]');
   await page.waitForFunction(() => document.querySelector('#evade.active'));
   assert.equal(await panelShown(), false, 'choosing a page closes the menu');
+
+  await page.click('#mobileNavToggle');
+  await page.click('.nav-link[data-route="logreader"]');
+  await page.waitForFunction(() => document.querySelector('#logreader.active'));
+  assert.equal(await panelShown(), false, 'the combat log entry of the menu shows the log reader');
 
   await page.click('#mobileNavToggle');
   await page.evaluate(() => (location.hash = '#bowspeed'));

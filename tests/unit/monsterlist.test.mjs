@@ -7,6 +7,8 @@ import {
   asResist,
   filterMonsters,
   sortMonsters,
+  sortedBy,
+  levelRange,
   passingMonsters,
   searchTerm,
   pageSizeFor,
@@ -66,6 +68,35 @@ test('sort: by name then realm with the collation, records equal in both keep th
   ]);
   const order = filterMonsters(data, {}, compare).map((m) => `${m.n} ${m.r} ${m.l}`);
   assert.deepEqual(order, ['adder Albion 1', 'Ålborg Eel Albion 1', 'Wolf Albion 2', 'Wolf Albion 3', 'Wolf Albion 4', 'Wolf Midgard 1']);
+});
+
+test('sorting by a column: level by its number, unknown last either way; ties keep the order by name', () => {
+  assert.deepEqual(
+    ['42', '62-65', ' 7 – 9', '12.5', 'Unknown', '', '?', '50+'].map(levelRange),
+    [[42, 42], [62, 65], [7, 9], [12.5, 12.5], null, null, null, [50, 50]],
+  );
+  const data = sortMonsters(readMonsters([
+    rec('Albion', 'Ogre', 'A', { l: '64', cr: 10, sl: -5 }),
+    rec('Midgard', 'Bear', 'A', { l: 'Unknown', cr: -10, sl: -5 }),
+    rec('Albion', 'Bear', 'A', { l: '62-65', cr: 0, sl: -5 }),
+    rec('Hibernia', 'Wisp', 'A', { l: '9', cr: -10, sl: 30 }),
+    rec('Albion', 'Adder', 'A', { l: '62', cr: 0, sl: -30 }),
+    rec('Albion', 'Grunge', 'A', { l: '', cr: 5, sl: 0 }),
+    rec('Albion', 'Knight', 'A', { l: '100', cr: 5, sl: 0 }),
+  ]), compare);
+  const order = (key, descending) => sortedBy(data, { key, descending }, compare).map((m) => `${m.n}/${m.r}`);
+  const cases = [
+    ['name', false, ['Adder/Albion', 'Bear/Albion', 'Bear/Midgard', 'Grunge/Albion', 'Knight/Albion', 'Ogre/Albion', 'Wisp/Hibernia']],
+    ['name', true, ['Wisp/Hibernia', 'Ogre/Albion', 'Knight/Albion', 'Grunge/Albion', 'Bear/Albion', 'Bear/Midgard', 'Adder/Albion']],
+    // 100 after 64 (by number, not as text); 62 before 62-65; no number last.
+    ['level', false, ['Wisp/Hibernia', 'Adder/Albion', 'Bear/Albion', 'Ogre/Albion', 'Knight/Albion', 'Bear/Midgard', 'Grunge/Albion']],
+    ['level', true, ['Knight/Albion', 'Ogre/Albion', 'Bear/Albion', 'Adder/Albion', 'Wisp/Hibernia', 'Bear/Midgard', 'Grunge/Albion']],
+    ['cr', false, ['Bear/Midgard', 'Wisp/Hibernia', 'Adder/Albion', 'Bear/Albion', 'Grunge/Albion', 'Knight/Albion', 'Ogre/Albion']],
+    ['cr', true, ['Ogre/Albion', 'Grunge/Albion', 'Knight/Albion', 'Adder/Albion', 'Bear/Albion', 'Bear/Midgard', 'Wisp/Hibernia']],
+    ['sl', false, ['Adder/Albion', 'Bear/Albion', 'Bear/Midgard', 'Ogre/Albion', 'Grunge/Albion', 'Knight/Albion', 'Wisp/Hibernia']],
+  ];
+  for (const [key, descending, want] of cases) assert.deepEqual(order(key, descending), want, `${key} ${descending ? 'descending' : 'ascending'}`);
+  assert.deepEqual(data.map((m) => m.n), ['Adder', 'Bear', 'Bear', 'Grunge', 'Knight', 'Ogre', 'Wisp'], 'the order by name is left as it was');
 });
 
 test('filtering records sorted once gives the order of sorting what passes', () => {

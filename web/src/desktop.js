@@ -1,5 +1,7 @@
 // Desktop window integration: only active when the host's script bridge is present.
-// Frameless main-window controls and drag, calculator widget windows, the Atlas window.
+// Frameless main-window controls and drag, calculator widget windows, the Atlas window,
+// and choice lists that open in the page's colours.
+import { initChoiceLists } from './choice-list.js';
 
 export const WIDGET_SIZES = {
   castspeed: [480, 690],
@@ -209,6 +211,7 @@ export function initVemmoDesktop() {
   if (!bridge) return;
   const body = document.body;
   body.classList.add('is-vemmo-app', 'is-installed-app');
+  initChoiceLists();
 
   if (widget !== null) {
     body.classList.add('widget-mode');

@@ -32,6 +32,7 @@ export function procLabel(proc) {
 export const RESTING_MESSAGE = 'Paste logs and click Read Log.';
 export const EMPTY_MESSAGE = 'No logs detected.';
 export const UNKNOWN_MESSAGE = 'Log format not recognized (yet).';
+export const readyMessage = (name) => `${name || 'The file'} is ready \u2014 click Read Log.`;
 
 export const messageMarkup = (text) => `<div class="lr-empty">${text}</div>`;
 

@@ -1,7 +1,7 @@
 // The log reader page: reads the pasted log or the chosen chat.log with a progress
 // bar and shows the results.
 import {
-  logResultsMarkup, messageMarkup, isUnrecognized, oneDecimal, skippedLinesText, RESTING_MESSAGE, EMPTY_MESSAGE,
+  logResultsMarkup, isUnrecognized, oneDecimal, skippedLinesText, readyMessage, RESTING_MESSAGE, EMPTY_MESSAGE,
 } from './format.js';
 import { readCombatLogText } from './stream.js';
 import { readLogFile } from './file-reader.js';
@@ -23,9 +23,15 @@ export function renderLogResultsMixed(resultsEl, result, elapsedMinutes = 0) {
   resultsEl.innerHTML = logResultsMarkup(result, elapsedMinutes);
 }
 
+// The message is set as text: it may name the user's file.
 function showMessage(resultsEl, text) {
-  resultsEl.innerHTML = messageMarkup(text);
+  const el = document.createElement('div');
+  el.className = 'lr-empty';
+  el.textContent = text;
+  resultsEl.replaceChildren(el);
 }
+
+const isMessage = (resultsEl) => resultsEl.childElementCount === 1 && resultsEl.firstElementChild.classList.contains('lr-empty');
 
 function buildProgress() {
   const block = document.createElement('div');
@@ -157,6 +163,9 @@ export function initLogReader() {
       say('');
     }
     logs.classList.toggle('lr-has-file', Boolean(chosen));
+    // A message in the results pane follows the file; results already shown stay
+    // until Read Log replaces them.
+    if (isMessage(resultsEl)) showMessage(resultsEl, chosen ? readyMessage(chosen.name) : RESTING_MESSAGE);
   };
   const chooseFile = (file) => setChosen(file ? { kind: 'file', file, name: file.name, size: file.size } : null);
   const chooseHandle = async (handle) => {

@@ -6,6 +6,9 @@ import {
   monsterChoices,
   searchTerm,
   sortMonsters,
+  sortedBy,
+  DEFAULT_SORT,
+  SORT_KEYS,
   passingMonsters,
   pageSizeFor,
   pageWindow,
@@ -22,6 +25,7 @@ export {
   monsterChoices,
   filterMonsters,
   sortMonsters,
+  sortedBy,
   passingMonsters,
   pageSizeFor,
   pageWindow,
@@ -198,12 +202,12 @@ export function initMonsterList() {
     fillChoice(el.realm, choices.realms);
     fillChoice(el.zone, choices.zones);
     fillChoice(el.bodyType, choices.bodyTypes);
-    // The order by name and realm never changes, so it is made once; filtering the
-    // sorted records keeps it.
-    const sorted = sortMonsters(monsters, compare);
+    // The records are sorted when the order changes, never at a filter change:
+    // filtering the sorted records keeps their order.
+    const byName = sortMonsters(monsters, compare);
     const pool = rowPool();
-    growPoolAhead(pool, sorted);
-    return { sorted, pool, formatNumber: new Intl.NumberFormat().format, emptyRow: parseRows(EMPTY_ROW)[0] };
+    growPoolAhead(pool, byName);
+    return { byName, sorted: byName, compare, pool, formatNumber: new Intl.NumberFormat().format, emptyRow: parseRows(EMPTY_ROW)[0] };
   }
 
   if (el.search) el.search.value = '';
@@ -245,6 +249,26 @@ export function initMonsterList() {
     const shell = body.closest('.monster-list-shell');
     if (shell) shell.scrollIntoView({ behavior: 'smooth', block: 'start' });
   }
+
+  // A column heading sorts by its column, lowest first; the heading of the column
+  // sorted by turns the order round. The filters stay as they are.
+  let sort = DEFAULT_SORT;
+  const head = body.closest('table')?.tHead;
+  function markSort() {
+    for (const btn of head.querySelectorAll('button[data-sort]')) {
+      const th = btn.closest('th');
+      if (btn.dataset.sort === sort.key) th.setAttribute('aria-sort', sort.descending ? 'descending' : 'ascending');
+      else th.removeAttribute('aria-sort');
+    }
+  }
+  head?.addEventListener('click', (e) => {
+    const key = e.target.closest('button[data-sort]')?.dataset.sort;
+    if (!SORT_KEYS.includes(key) || !drawn) return;
+    sort = { key, descending: key === sort.key ? !sort.descending : false };
+    drawn.sorted = sortedBy(drawn.byName, sort, drawn.compare);
+    markSort();
+    restart();
+  });
 
   el.search?.addEventListener('input', restart);
   for (const select of [el.realm, el.zone, el.bodyType, el.pageSize]) select?.addEventListener('change', restart);

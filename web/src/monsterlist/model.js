@@ -46,6 +46,7 @@ export function readMonsters(data) {
       resists: RESIST_KEYS.map((k) => asResist(rec[k])),
     };
     m.zones = m.z.split(ZONE_SEPARATOR).filter((zone) => zone !== '');
+    m.level = levelRange(m.l);
     m.haystack = `${m.n} ${m.z} ${m.t} ${m.b} ${m.r}`.toLowerCase();
     out.push(m);
   }
@@ -74,6 +75,44 @@ export function searchTerm(text) {
 // both keep their order from the data set.
 export function sortMonsters(monsters, compare) {
   return [...monsters].sort((a, b) => compare(a.n, b.n) || compare(a.r, b.r));
+}
+
+// A level as numbers to sort by: "42" → [42, 42], "62-65" → [62, 65]; null for a
+// level without a number ("Unknown", nothing).
+export function levelRange(text) {
+  const m = /^\s*(\d+(?:\.\d+)?)(?:\s*[-\u2013]\s*(\d+(?:\.\d+)?))?/.exec(text);
+  if (!m) return null;
+  const low = Number(m[1]);
+  return [low, m[2] === undefined ? low : Number(m[2])];
+}
+
+// The orders the list can be sorted in: by name (the list's own order: name, then
+// realm), by level, or by one of the resistances.
+export const SORT_KEYS = ['name', 'level', ...RESIST_KEYS];
+export const DEFAULT_SORT = Object.freeze({ key: 'name', descending: false });
+
+function byLevel(a, b) {
+  if (a.level === null || b.level === null) return (a.level === null) - (b.level === null);
+  return a.level[0] - b.level[0] || a.level[1] - b.level[1];
+}
+
+// `byName` (records in the list's own order, from sortMonsters) sorted by `key`,
+// lowest first or, `descending`, highest first. Records equal in the key keep their
+// order by name in both directions; levels without a number come last in both.
+export function sortedBy(byName, { key, descending }, compare) {
+  const sign = descending ? -1 : 1;
+  if (key === 'name') {
+    return descending ? [...byName].sort((a, b) => compare(b.n, a.n)) : [...byName];
+  }
+  if (key === 'level') {
+    return [...byName].sort((a, b) => {
+      if (a.level === null || b.level === null) return byLevel(a, b);
+      return sign * byLevel(a, b);
+    });
+  }
+  const i = RESIST_KEYS.indexOf(key);
+  if (i < 0) return [...byName];
+  return [...byName].sort((a, b) => sign * (a.resists[i] - b.resists[i]));
 }
 
 // The records passing the filters, in the order they are given.
