@@ -9,6 +9,7 @@ import {
 import { DamageTimeline } from './timeline.js';
 import { FightLog } from './fights.js';
 import { LogReadError, blobSource } from './sources.js';
+import { sniff } from './lines.js';
 
 // The damage chart's timeline and the fights, both fed by the parser's hooks.
 function gatherers(parser) {
@@ -69,19 +70,6 @@ export async function readCombatLogSource(source, onProgress, { sliceBytes = SLI
 }
 
 const LINE_FEED = 10;
-// Byte order marks, longest first, and what they announce.
-const BOMS = [
-  [[0xef, 0xbb, 0xbf], 'utf-8'],
-  [[0xff, 0xfe], 'utf-16le'],
-  [[0xfe, 0xff], 'utf-16be'],
-];
-
-function sniff(head) {
-  for (const [bytes, encoding] of BOMS) {
-    if (head.length >= bytes.length && bytes.every((b, i) => head[i] === b)) return { encoding, skip: bytes.length };
-  }
-  return { encoding: 'utf-8', skip: 0 };
-}
 
 const concat = (a, b) => {
   const out = new Uint8Array(a.length + b.length);
