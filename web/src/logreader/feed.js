@@ -104,14 +104,14 @@ function listenToHost(host, handlers) {
     Promise.resolve(self.listen(event, (e) => !closed && fn(e))).then((off) => unlisteners.push(off));
   }
   host
-    .invoke('log.follow_listen', { on: true })
+    .invoke('log.follow_listen', undefined, { on: true })
     .then(() => Promise.all([host.invoke('log.follow_state').then(status), askRecent()]))
     .catch((err) => console.warn('Could not listen to the followed chat.log:', err));
   return {
     close() {
       closed = true;
       for (const off of unlisteners) if (typeof off === 'function') off();
-      host.invoke('log.follow_listen', { on: false }).catch(() => {});
+      host.invoke('log.follow_listen', undefined, { on: false }).catch(() => {});
     },
   };
 }

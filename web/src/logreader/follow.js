@@ -37,7 +37,7 @@ export function logFollowing() {
     return {
       kind: 'host',
       async start({ again = false, whole = false } = {}) {
-        return host.invoke('log.follow', { again, whole });
+        return host.invoke('log.follow', undefined, { again, whole });
       },
       stop: () => host.invoke('log.unfollow'),
     };
