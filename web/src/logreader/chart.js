@@ -113,7 +113,9 @@ export function destroyDamageChart(resultsEl) {
   const drawn = charts.get(resultsEl);
   if (!drawn) return;
   drawn.resize.disconnect();
+  const box = drawn.chart.root.closest('.lr-chart');
   drawn.chart.destroy();
+  box?.remove();
   charts.delete(resultsEl);
 }
 

@@ -213,10 +213,9 @@ export function initLogReader() {
     resultsEl.insertAdjacentHTML('beforeend', fightsMarkup(figures.fights));
     if (!chart) return;
     try {
-      if (box) {
-        resultsEl.append(box);
-        chart.updateDamageChart(resultsEl, figures.series);
-      } else {
+      if (box) resultsEl.append(box);
+      if (!box || !chart.updateDamageChart(resultsEl, figures.series)) {
+        box?.remove();
         chart.drawDamageChart(resultsEl, figures.series);
       }
     } catch (err) {
