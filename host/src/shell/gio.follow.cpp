@@ -17,12 +17,16 @@ using nlohmann::json;
 
 // The longest time between two looks where the file system gives no events.
 constexpr guint kPollMs = 250;
-// Bytes read in one turn of the main loop; a burst of many megabytes is read a
-// turn at a time, so the windows stay responsive meanwhile.
-constexpr std::size_t kTurnBytes = 1u << 20;
+// Bytes read in one turn, and the pause between two turns while a backlog lasts: a
+// burst of many megabytes goes to the pages a batch at a time. A web process handles
+// the events that have piled up in one go, so events sent as fast as the host can
+// read would hold a page for as long as they take; paced, each is a task of its own
+// and the page answers input between them (about 24 MB/s).
+constexpr std::size_t kTurnBytes = 96u << 10;
+constexpr guint kTurnPauseMs = 4;
 // Lines and bytes per event: one event is one task in a window's page.
-constexpr std::size_t kBatchLines = 2000;
-constexpr std::size_t kBatchBytes = 192 * 1024;
+constexpr std::size_t kBatchLines = 1000;
+constexpr std::size_t kBatchBytes = 96 * 1024;
 
 // File systems whose changes made elsewhere raise no inotify event here.
 bool remote_file_system(const std::string& path) {
@@ -128,7 +132,7 @@ void LogFollow::look() {
     end_session();
     return;
   }
-  if (more) more_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, on_more, this, nullptr);
+  if (more) more_ = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, kTurnPauseMs, on_more, this, nullptr);
 }
 
 void LogFollow::send_lines(app::FollowBatch& batch) {

@@ -8,17 +8,24 @@ import { logFollowing, UNAVAILABLE_TITLE } from './follow.js';
 
 // Lines parsed in one task; a larger batch (a burst, or a late window's recent lines)
 // is worked through a slice at a time so the page keeps answering.
-const LINES_PER_TASK = 3000;
+const LINES_PER_TASK = 1500;
+const BACKLOG_PAINT_MS = 500;
 
 const count = (n) => Number(n || 0).toLocaleString('en-US');
 const linesText = (n) => (n === 1 ? '1 line' : `${count(n)} lines`);
 
-// "2 s ago", "5 min ago", "3 h ago"; and when that text next changes, in ms.
+// "2 s ago", "20 s ago", "5 min ago", "3 h ago", and when that text next changes, in
+// ms: by the second for the first ten seconds, then by ten seconds, minutes and hours.
+// Each change repaints the line, so a quiet log wakes the page ever more rarely.
 export function agoText(ms) {
-  const s = Math.max(0, Math.floor(ms / 1000));
-  if (s < 60) return { text: `${s} s ago`, next: 1000 - (ms % 1000) };
-  if (s < 3600) return { text: `${Math.floor(s / 60)} min ago`, next: 60000 - (ms % 60000) };
-  return { text: `${Math.floor(s / 3600)} h ago`, next: 3600000 - (ms % 3600000) };
+  ms = Math.max(0, ms);
+  const s = Math.floor(ms / 1000);
+  const step = s < 10 ? 1000 : s < 60 ? 10000 : s < 3600 ? 60000 : 3600000;
+  const next = step - (ms % step);
+  if (s < 10) return { text: `${s} s ago`, next };
+  if (s < 60) return { text: `${Math.floor(s / 10) * 10} s ago`, next };
+  if (s < 3600) return { text: `${Math.floor(s / 60)} min ago`, next };
+  return { text: `${Math.floor(s / 3600)} h ago`, next };
 }
 
 // The status line for a state of the following (see feed.js), the lines counted and
@@ -81,11 +88,20 @@ export function wireFollowing({ button, whole, again, statusEl, paint, gap, onFo
     }
   };
 
-  // Painting: once a frame at most, and when a hidden page is shown again.
+  // Painting: once a frame at most, and when a hidden page is shown again. While a
+  // backlog of lines is worked through (a burst), every BACKLOG_PAINT_MS at most: the
+  // figures of a burst are painted as they settle, not in every frame.
   let frame = null;
+  let paintedAt = -Infinity;
   const paintNow = () => {
     frame = null;
-    if (active) paint(live.snapshot(gap()));
+    if (!active) return;
+    if (queue.length && performance.now() - paintedAt < BACKLOG_PAINT_MS) {
+      frame = setTimeout(paintNow, BACKLOG_PAINT_MS - (performance.now() - paintedAt));
+      return;
+    }
+    paintedAt = performance.now();
+    paint(live.snapshot(gap()));
   };
   const schedulePaint = () => {
     if (frame !== null) return;

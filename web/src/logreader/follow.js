@@ -9,8 +9,8 @@ import { publishLogFeed } from './feed.js';
 
 export const POLL_MS = 250;
 // Bytes read from the file in one task, and lines in one batch of the feed.
-const SLICE_BYTES = 1 << 20;
-const BATCH_LINES = 2000;
+const SLICE_BYTES = 256 << 10;
+const BATCH_LINES = 1000;
 // The last bytes read: a file written anew since the last look no longer holds them.
 const TAIL_BYTES = 64;
 

@@ -11,6 +11,7 @@ import { hostLogFiles } from './host-files.js';
 import { FightLog, DEFAULT_FIGHT_GAP, fightGapFrom } from './fights.js';
 import { wireFollowing } from './follow-view.js';
 import { PICKER_OPTIONS } from './follow.js';
+import { patchChildren } from './patch.js';
 import { saveToLS, readLS } from '../storage.js';
 
 // Storage keys: the fights' gap in seconds, and the "whole file" box.
@@ -195,25 +196,35 @@ export function initLogReader() {
   // skippedLines }. `chart` is the chart's code, or null when its script could not be
   // had: the figures are then shown without it. A chart drawn before is kept and
   // given the new figures, so a log that grows does not redraw it from scratch.
-  const paint = (figures, chart, unrecognizedMessage) => {
+  const paint = (figures, chart, { unrecognizedMessage = null, live = false } = {}) => {
+    const unrecognized = isUnrecognized(figures.result);
+    // The whole markup is made first; should putting it in fail, the results (and
+    // the chart) stay as they were.
+    const note = figures.skippedLines > 0 ? `<p class="lr-skipped-note">${skippedLinesText(figures.skippedLines)}</p>` : '';
+    const markup =
+      unrecognized && unrecognizedMessage
+        ? messageMarkup(unrecognizedMessage)
+        : note + logResultsMarkup(figures.result, figures.elapsedMinutes) + (unrecognized ? '' : fightsMarkup(figures.fights));
     const box = resultsEl.querySelector(':scope > .lr-chart');
-    box?.remove();
-    if (isUnrecognized(figures.result) && unrecognizedMessage) showMessage(resultsEl, unrecognizedMessage);
-    else renderLogResultsMixed(resultsEl, figures.result, figures.elapsedMinutes);
-    if (figures.skippedLines > 0) {
-      const note = document.createElement('p');
-      note.className = 'lr-skipped-note';
-      note.textContent = skippedLinesText(figures.skippedLines);
-      resultsEl.prepend(note);
+    if (live) {
+      // The followed log: only what changed is touched, the chart stays where it is.
+      patchChildren(resultsEl, markup, box);
+    } else {
+      box?.remove();
+      try {
+        resultsEl.innerHTML = markup;
+      } catch (err) {
+        if (box) resultsEl.append(box);
+        throw err;
+      }
+      if (box) resultsEl.append(box);
     }
-    if (isUnrecognized(figures.result)) {
+    if (unrecognized) {
       destroyDamageChart(resultsEl);
       return;
     }
-    resultsEl.insertAdjacentHTML('beforeend', fightsMarkup(figures.fights));
     if (!chart) return;
     try {
-      if (box) resultsEl.append(box);
       if (!box || !chart.updateDamageChart(resultsEl, figures.series)) {
         box?.remove();
         chart.drawDamageChart(resultsEl, figures.series);
@@ -233,7 +244,6 @@ export function initLogReader() {
       destroyDamageChart(resultsEl);
       return;
     }
-    destroyDamageChart(resultsEl);
     const fightLog = FightLog.from(read.fightData);
     shown = { read, chart, fightLog };
     paint({ ...read, fights: fightLog.fights(gap) }, chart);
@@ -243,7 +253,7 @@ export function initLogReader() {
   let liveChart = null;
   const paintLive = (snapshot) => {
     shown = null;
-    paint(snapshot, liveChart, LIVE_WAITING_MESSAGE);
+    paint(snapshot, liveChart, { unrecognizedMessage: LIVE_WAITING_MESSAGE, live: true });
     if (!liveChart && !isUnrecognized(snapshot.result)) {
       loadDamageChart().then(
         (chart) => {
