@@ -128,3 +128,42 @@ test('the fight gap field takes whole seconds from 5 to 120', () => {
   const cases = [['15', 15], [' 5 ', 5], ['120', 120], ['4', null], ['121', null], ['7.5', null], ['', null], ['ten', null], [60, 60]];
   for (const [typed, gap] of cases) assert.equal(fightGapFrom(typed), gap, JSON.stringify(typed));
 });
+
+test('appended bytes cut anywhere become the lines of the text: UTF-8, Windows-1252 per slice, UTF-16, an over-long line', async () => {
+  const { ByteLines, sniff } = await import('../../web/src/logreader/lines.js');
+  const split = (bytes, cuts, cap) => {
+    const s = sniff(bytes);
+    const lines = new ByteLines(s.encoding, cap ? { cap } : {});
+    const out = [];
+    let at = s.skip;
+    for (const cut of [...cuts, bytes.length]) {
+      if (cut <= at) continue;
+      out.push(...lines.push(bytes.subarray(at, cut)));
+      at = cut;
+    }
+    return { out, skipped: lines.takeSkipped(), encoding: lines.encoding };
+  };
+  const text = '[10:00:00] Zoë ☃ says hi\r\n[10:00:01] x\ry\n\n[10:00:02] unfinished';
+  const lines = ['[10:00:00] Zoë ☃ says hi', '[10:00:01] x\ry', ''];
+  const utf16le = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
+  const cases = [
+    ['UTF-8', Buffer.from(text, 'utf8'), lines],
+    ['UTF-8 with its mark', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(text, 'utf8')]), lines],
+    ['UTF-16 LE', utf16le, lines],
+    ['UTF-16 BE', Buffer.from(utf16le).swap16(), lines],
+    // (Node's decoder reads 0x80-0x9F as Latin-1; a browser's as Windows-1252.)
+    ['Windows-1252', Buffer.from('[10:00:00] St\xe5hl says \xe0 bient\xf4t\n', 'latin1'), ['[10:00:00] Ståhl says à bientôt']],
+  ];
+  for (const [name, bytes, expected] of cases) {
+    const u8 = new Uint8Array(bytes);
+    assert.deepEqual(split(u8, []).out, expected, name);
+    for (let cut = 1; cut < u8.length; cut++) assert.deepEqual(split(u8, [cut, cut + 1]).out, expected, `${name}, cut at ${cut}`);
+  }
+  // The fallback is decided per slice and then kept.
+  const mixed = new ByteLines('utf-8');
+  const got = [...mixed.push(Buffer.from('caf\xc3\xa9\n', 'latin1')), ...mixed.push(Buffer.from('\xe9t\xe9\n', 'latin1')), ...mixed.push(Buffer.from('caf\xc3\xa9\n', 'latin1'))];
+  assert.deepEqual([got, mixed.encoding], [['café', 'été', 'cafÃ©'], 'windows-1252']);
+  // A line longer than any line within the cap, fed in pieces: never gathered, empty, counted.
+  const long = split(new Uint8Array(Buffer.from(`a\n${'x'.repeat(400)}\nb\n`)), [10, 100, 200, 300], 100);
+  assert.deepEqual([long.out, long.skipped], [['a', '', 'b'], 1]);
+});
