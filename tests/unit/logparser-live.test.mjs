@@ -163,7 +163,8 @@ test('appended bytes cut anywhere become the lines of the text: UTF-8, Windows-1
   const mixed = new ByteLines('utf-8');
   const got = [...mixed.push(Buffer.from('caf\xc3\xa9\n', 'latin1')), ...mixed.push(Buffer.from('\xe9t\xe9\n', 'latin1')), ...mixed.push(Buffer.from('caf\xc3\xa9\n', 'latin1'))];
   assert.deepEqual([got, mixed.encoding], [['café', 'été', 'cafÃ©'], 'windows-1252']);
-  // A line longer than any line within the cap, fed in pieces: never gathered, empty, counted.
-  const long = split(new Uint8Array(Buffer.from(`a\n${'x'.repeat(400)}\nb\n`)), [10, 100, 200, 300], 100);
+  // A line still open past what any line within the cap can take, fed in pieces:
+  // never gathered, given out empty and counted.
+  const long = split(new Uint8Array(Buffer.from(`a\n${'x'.repeat(400)}\nb\n`)), [10, 100, 200, 300, 350], 100);
   assert.deepEqual([long.out, long.skipped], [['a', '', 'b'], 1]);
 });
