@@ -7,7 +7,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { useDesktop, clickElement, visibleWindows, xdotool, xprop, waitFor, sleep, activeWindow } from './harness.mjs';
+import { useDesktop, waitFor } from './harness.mjs';
+import { chooseInDialog } from './logreader-chooser.mjs';
 
 const d = useDesktop();
 
@@ -40,26 +41,7 @@ test('Follow chat.log: the host\'s chooser, appended lines in the page, no other
   await waitFor(() => app.eval('main', "return document.getElementById('logreader').classList.contains('active')"), { what: 'log reader page' });
   const filesBefore = openFiles(app.child.pid);
 
-  const before = new Set(await visibleWindows(x, app.child.pid));
-  await app.eval('main', "document.getElementById('lrFollowBtn').scrollIntoView({ block: 'center', behavior: 'instant' }); await new Promise(requestAnimationFrame)");
-  await clickElement(x, app, 'main', '#lrFollowBtn');
-  const chooser = await waitFor(async () => (await visibleWindows(x, app.child.pid)).find((id) => !before.has(id)), {
-    what: 'file chooser window',
-    timeoutMs: 30000,
-  });
-  const props = await xprop(x, chooser, 'WM_TRANSIENT_FOR', 'WM_NAME');
-  assert.match(props, new RegExp(`WM_TRANSIENT_FOR\\(WINDOW\\): window id # 0x${app.main.xid.toString(16)}\\b`, 'i'));
-  assert.match(props, /WM_NAME\(\w+\) = "Follow chat\.log"/);
-  await xdotool(x, 'windowactivate', '--sync', chooser);
-  await waitFor(async () => Number(await xdotool(x, 'getwindowfocus')) === chooser, { what: 'chooser focused' });
-  await sleep(1000); // the dialog takes keys once it has drawn itself
-  await xdotool(x, 'key', 'ctrl+l');
-  await sleep(300);
-  await xdotool(x, 'type', '--delay', '20', log);
-  await sleep(300);
-  await xdotool(x, 'key', 'Return');
-  await waitFor(async () => !(await visibleWindows(x, app.child.pid)).includes(chooser), { what: 'chooser closed' });
-  await waitFor(async () => (await activeWindow(x)) === app.main.xid, { what: 'main window active again' });
+  await chooseInDialog(x, app, log, { button: '#lrFollowBtn', title: 'Follow chat.log' });
   assert.equal(await waitStatus(app, /^Following/), 'Following chat.log — 0 lines, waiting for the game to write');
   assert.equal(await app.eval('main', "return document.getElementById('lrFollowBtn').textContent"), 'Stop following');
 
