@@ -124,6 +124,55 @@ TEST(BridgeCall, OnlyTheMainWindowChoosesALogFile) {
   EXPECT_FALSE(check_call({"main", "about:srcdoc"}, json{{"cmd", "log.choose"}}).call);
 }
 
+TEST(BridgeCall, OnlyTheAppsMainWindowStartsOrStopsFollowingAnyAppWindowListens) {
+  struct Case {
+    const char* label;
+    const char* uri;
+    const char* cmd;
+    bool allowed;
+  } cases[] = {
+      {"main", "orrim://app/index.html", "log.follow", true},
+      {"main", "orrim://app/index.html#logreader", "log.unfollow", true},
+      {"widget-logmeter", "orrim://app/index.html?widget=logmeter", "log.follow", false},
+      {"atlas", "orrim://app/atlas/index.html", "log.unfollow", false},
+      // another origin in the main window, or a window without the permission set
+      {"main", "https://evil.example/", "log.follow", false},
+      {"main", "orrim://app.evil/index.html", "log.follow", false},
+      {"main", "about:srcdoc", "log.follow_state", false},
+      {"other", "orrim://app/index.html", "log.follow_recent", false},
+      {"widget-logmeter", "orrim://app/index.html", "log.follow_state", true},
+      {"widget-logmeter", "orrim://app/index.html", "log.follow_recent", true},
+      {"atlas", "orrim://app/atlas/index.html", "log.follow_state", true},
+  };
+  for (const auto& c : cases) {
+    json message{{"cmd", c.cmd}};
+    Checked r = check_call({c.label, c.uri}, message);
+    EXPECT_EQ(r.call.has_value(), c.allowed) << c.label << " " << c.uri << " " << c.cmd << ": " << r.error;
+    if (!c.allowed) {
+      EXPECT_TRUE(r.error.starts_with(std::string(c.cmd) + " not allowed")) << r.error;
+    }
+  }
+
+  Checked plain = check_call(kMain, json{{"cmd", "log.follow"}});
+  ASSERT_TRUE(plain.call);
+  EXPECT_FALSE(plain.call->again || plain.call->whole);
+  Checked both = check_call(kMain, json{{"cmd", "log.follow"}, {"args", {{"again", true}, {"whole", true}}}});
+  ASSERT_TRUE(both.call);
+  EXPECT_TRUE(both.call->again && both.call->whole);
+  EXPECT_EQ(check_call(kMain, json{{"cmd", "log.follow"}, {"args", {{"whole", "yes"}}}}).error,
+            "log.follow: \"whole\" must be true or false");
+  // The page never names a file: a path is no argument of the command.
+  Checked path = check_call(kMain, json{{"cmd", "log.follow"}, {"args", {{"path", "/etc/shadow"}}}});
+  ASSERT_TRUE(path.call);
+  EXPECT_FALSE(path.call->again);
+
+  Checked on = check_call({"widget-logmeter", "orrim://app/index.html"},
+                          json{{"cmd", "log.follow_listen"}, {"args", {{"on", true}}}});
+  ASSERT_TRUE(on.call) << on.error;
+  EXPECT_TRUE(on.call->flag);
+  EXPECT_EQ(check_call(kMain, json{{"cmd", "log.follow_listen"}}).error, "log.follow_listen: missing \"on\"");
+}
+
 TEST(BridgeCall, MalformedCallsAreRejectedWithAReason) {
   struct Case {
     json message;

@@ -42,6 +42,11 @@ constexpr std::array kAllowed = {
     CommandInfo{"app.name", Command::app_name, false},
     CommandInfo{"app.identifier", Command::app_identifier, false},
     CommandInfo{"log.choose", Command::choose_log_file, false, true},
+    CommandInfo{"log.follow", Command::follow_log, false, true},
+    CommandInfo{"log.unfollow", Command::unfollow_log, false, true},
+    CommandInfo{"log.follow_listen", Command::follow_listen, false},
+    CommandInfo{"log.follow_state", Command::follow_state, false},
+    CommandInfo{"log.follow_recent", Command::follow_recent, false},
 };
 
 // Operations the shell could carry out but that no window is granted.
@@ -279,6 +284,21 @@ Checked check_call(const Caller& caller, const json& message) {
       std::optional<bool> on;
       if (!take_bool(*args, "alwaysOnTop", on, error)) return reject(name + ": " + error);
       if (!on) return reject(name + ": missing \"alwaysOnTop\"");
+      call.flag = *on;
+      break;
+    }
+    case Command::follow_log: {
+      std::optional<bool> again, whole;
+      if (!take_bool(*args, "again", again, error) || !take_bool(*args, "whole", whole, error))
+        return reject(name + ": " + error);
+      call.again = again.value_or(false);
+      call.whole = whole.value_or(false);
+      break;
+    }
+    case Command::follow_listen: {
+      std::optional<bool> on;
+      if (!take_bool(*args, "on", on, error)) return reject(name + ": " + error);
+      if (!on) return reject(name + ": missing \"on\"");
       call.flag = *on;
       break;
     }

@@ -22,6 +22,28 @@
 //     at a time. Only the main window's web view is answered; any other window, and
 //     an unknown or superseded token, get 404.
 // A new choice or drop replaces the previous file and its token.
+//
+// Following a chat log while the game writes it:
+//   log.follow {again?: bool, whole?: bool} (main window only): with `again`, follows
+//     the file followed last time, which the host remembers itself; otherwise shows
+//     the host's chooser ("Follow chat.log"). `whole`: the lines the file already
+//     holds count too. Answers {name, size}, or null when the user cancels. Starts a
+//     new session; the one before ends.
+//   log.unfollow (main window only): ends the session.
+//   log.follow_listen {on: bool} (any app window): the window's page hears the events
+//     below from now on (until it loads another document), or no longer.
+//   log.follow_state (any app window): {following, state, name, message, lines,
+//     session, seq, again}: `state` "following", "waiting" (the file is gone, its
+//     return is waited for) or "stopped"; `message` says what happened in plain words;
+//     `again` names the remembered file (or null) for "Follow chat.log again".
+//   log.follow_recent (any app window): {session, seq, lines, skipped, dropped}: the
+//     latest lines of the session (at most 20,000 lines or 4 MiB), for a window that
+//     opens late; `dropped` lines of the session came before them.
+//   Event "log://lines" {session, seq, lines, skipped, restart}: complete lines in
+//     order (seq counts the batches of a session from 1; `restart`: the file is read
+//     again from its start; lines too long to read come as "" and are counted in
+//     `skipped`). Event "log://follow" {session, state, name, message} at every change
+//     of state or message. Pages listen with windows.self().listen(event, handler).
 
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -76,6 +98,12 @@ enum class Command {
   app_identifier,
   // the chat log the user hands over (main window only)
   choose_log_file,
+  // following a chat log
+  follow_log,
+  unfollow_log,
+  follow_listen,
+  follow_state,
+  follow_recent,
 };
 
 // Settings of a window the page asks to create. Missing options keep the
@@ -96,8 +124,10 @@ struct Call {
   WindowOptions options;
   // set_position / set_size
   int x = 0, y = 0;
-  // set_always_on_top
+  // set_always_on_top; follow_listen: on
   bool flag = false;
+  // follow_log
+  bool again = false, whole = false;
 };
 
 struct Checked {

@@ -1,5 +1,6 @@
-// log.choose: the host's own file chooser for the chat log. The page never names
-// a path; it gets a token for the file the user picked.
+// The host's own file chooser for the chat log: log.choose (a file to read once) and
+// log.follow (a file to follow). The page never names a path; it gets a token for
+// the file the user picked, or the file's lines as the game writes them.
 #include <nlohmann/json.hpp>
 
 #include "shell/gtk.desktop.hpp"
@@ -15,13 +16,15 @@ struct ChooserJob {
   Desktop* desktop;
   GtkFileChooserNative* chooser;
   GPtr<JSCContext> js;
-  WebKitScriptMessageReply* reply;  // one reference, given back in finish()
+  WebKitScriptMessageReply* reply;  // one reference, given back when the chooser closes
+  // Answers the page for the chosen path (nullptr: cancelled).
+  std::function<void(ChooserJob&, const std::string*)> chosen;
 };
 
-void answer(ChooserJob& job, const json& value) {
+void answer(JSCContext* js, WebKitScriptMessageReply* reply, const json& value) {
   const std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-  JSCValue* v = jsc_value_new_from_json(job.js.get(), text.c_str());
-  webkit_script_message_reply_return_value(job.reply, v);
+  JSCValue* v = jsc_value_new_from_json(js, text.c_str());
+  webkit_script_message_reply_return_value(reply, v);
   g_object_unref(v);
 }
 
@@ -29,7 +32,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* job = static_cast<ChooserJob*>(data);
   const bool answered = guarded("file chooser", [&] {
     if (response != GTK_RESPONSE_ACCEPT) {
-      answer(*job, nullptr);  // cancelled
+      job->chosen(*job, nullptr);  // cancelled
       return true;
     }
     char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
@@ -41,8 +44,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       webkit_script_message_reply_return_error_message(job->reply, check.error.c_str());
       return true;
     }
-    const app::ChosenFileEntry& entry = job->desktop->chosen_file().choose(path);
-    answer(*job, json{{"token", entry.token}, {"name", entry.name}, {"size", check.size}});
+    job->chosen(*job, &path);
     return true;
   });
   if (!answered) webkit_script_message_reply_return_error_message(job->reply, "internal error");
@@ -52,15 +54,12 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   delete job;
 }
 
-}  // namespace
-
-void Desktop::choose_log_file(AppWindow& window, JSCContext* js, WebKitScriptMessageReply* reply) {
-  if (chooser_open_) {
-    webkit_script_message_reply_return_error_message(reply, "log.choose: the file chooser is already open");
-    return;
-  }
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      "Open chat.log", window.window(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+// Shows the chooser over `window`; `chosen` answers the page once the user has chosen.
+void show_chooser(Desktop& desktop, bool& open, AppWindow& window, const char* title, const char* accept,
+                  JSCContext* js, WebKitScriptMessageReply* reply,
+                  std::function<void(ChooserJob&, const std::string*)> chosen) {
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(title, window.window(), GTK_FILE_CHOOSER_ACTION_OPEN, accept, "_Cancel");
   GtkFileFilter* logs = gtk_file_filter_new();
   gtk_file_filter_set_name(logs, "Chat logs (*.log, *.txt)");
   for (const char* pattern : {"*.log", "*.LOG", "*.txt", "*.TXT"}) gtk_file_filter_add_pattern(logs, pattern);
@@ -72,11 +71,63 @@ void Desktop::choose_log_file(AppWindow& window, JSCContext* js, WebKitScriptMes
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
 
-  auto* job = new ChooserJob{this, chooser, GPtr<JSCContext>(JSC_CONTEXT(g_object_ref(js))),
-                             webkit_script_message_reply_ref(reply)};
+  auto* job = new ChooserJob{&desktop, chooser, GPtr<JSCContext>(JSC_CONTEXT(g_object_ref(js))),
+                             webkit_script_message_reply_ref(reply), std::move(chosen)};
   g_signal_connect(chooser, "response", G_CALLBACK(on_response), job);
-  chooser_open_ = true;
+  open = true;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+// Starts following `path` and answers {name, size}, or the reason it cannot be read.
+void start_following(Desktop& desktop, const std::string& path, bool whole, JSCContext* js,
+                     WebKitScriptMessageReply* reply) {
+  LogFollow& follow = desktop.log_follow();
+  const std::string name = follow.start(path, whole);
+  const json state = follow.state();
+  if (!state["following"].get<bool>()) {
+    webkit_script_message_reply_return_error_message(reply, state["message"].get<std::string>().c_str());
+    return;
+  }
+  const app::FileCheck check = app::check_local_file(path);
+  answer(js, reply, json{{"name", name}, {"size", check.ok ? check.size : 0}});
+}
+
+}  // namespace
+
+void Desktop::choose_log_file(AppWindow& window, JSCContext* js, WebKitScriptMessageReply* reply) {
+  if (chooser_open_) {
+    webkit_script_message_reply_return_error_message(reply, "log.choose: the file chooser is already open");
+    return;
+  }
+  show_chooser(*this, chooser_open_, window, "Open chat.log", "_Open", js, reply,
+               [](ChooserJob& job, const std::string* path) {
+                 if (!path) return answer(job.js.get(), job.reply, nullptr);
+                 const app::FileCheck check = app::check_local_file(*path);
+                 const app::ChosenFileEntry& entry = job.desktop->chosen_file().choose(*path);
+                 answer(job.js.get(), job.reply,
+                        json{{"token", entry.token}, {"name", entry.name}, {"size", check.size}});
+               });
+}
+
+void Desktop::follow_log(AppWindow& window, bool again, bool whole, JSCContext* js,
+                         WebKitScriptMessageReply* reply) {
+  if (again) {
+    const auto path = log_follow_->remembered();
+    if (!path) {
+      webkit_script_message_reply_return_error_message(reply, "log.follow: no chat.log has been followed yet");
+      return;
+    }
+    return start_following(*this, *path, whole, js, reply);
+  }
+  if (chooser_open_) {
+    webkit_script_message_reply_return_error_message(reply, "log.follow: the file chooser is already open");
+    return;
+  }
+  show_chooser(*this, chooser_open_, window, "Follow chat.log", "_Follow", js, reply,
+               [whole](ChooserJob& job, const std::string* path) {
+                 if (!path) return answer(job.js.get(), job.reply, nullptr);
+                 start_following(*job.desktop, *path, whole, job.js.get(), job.reply);
+               });
 }
 
 }  // namespace orrim::shell

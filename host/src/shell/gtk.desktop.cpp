@@ -52,9 +52,13 @@ app::WindowDefinition definition_from(const bridge::Call& call, const app::Conte
 }  // namespace
 
 Desktop::Desktop(const app::Context& context, const Options& options)
-    : context_(context), options_(options), web_context_(make_web_context(context, *this)) {}
+    : context_(context),
+      options_(options),
+      web_context_(make_web_context(context, *this)),
+      log_follow_(std::make_unique<LogFollow>(*this)) {}
 
 Desktop::~Desktop() {
+  log_follow_.reset();
   test_control_.reset();
   windows_.clear();
 }
@@ -120,6 +124,10 @@ void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScr
   const bridge::Call& call = *checked.call;
   if (call.command == bridge::Command::choose_log_file) {
     choose_log_file(caller, jsc_value_get_context(message), reply);  // answers when the user has chosen
+    return;
+  }
+  if (call.command == bridge::Command::follow_log) {
+    follow_log(caller, call.again, call.whole, jsc_value_get_context(message), reply);
     return;
   }
 
@@ -218,7 +226,20 @@ void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScr
       result = context_.config.identifier;
       break;
     case Command::choose_log_file:
+    case Command::follow_log:
       break;  // handled above
+    case Command::unfollow_log:
+      log_follow_->stop();
+      break;
+    case Command::follow_listen:
+      caller.hears_log = call.flag;
+      break;
+    case Command::follow_state:
+      result = log_follow_->state();
+      break;
+    case Command::follow_recent:
+      result = log_follow_->recent();
+      break;
   }
 
   if (!error.empty()) {

@@ -6,14 +6,17 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/chosen_file.hpp"
 #include "app/context.hpp"
+#include "app/file_follower.hpp"
 #include "bridge/rules.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/shell.hpp"
@@ -44,6 +47,9 @@ class AppWindow {
   void emit(std::string_view event, const nlohmann::json& payload);
   // Set while a drop of files from another program is being taken (gtk.drop.cpp).
   bool taking_drop = false;
+  // The page hears the followed chat log's events (log.follow_listen); until it
+  // loads another document.
+  bool hears_log = false;
   // Starts a system move that follows the primary button held on this window.
   // False when no button is held.
   bool begin_drag();
@@ -90,6 +96,42 @@ class AppWindow {
   } press_;
 };
 
+// The chat log being followed, and the windows that hear its lines (gio.follow.cpp).
+class LogFollow {
+ public:
+  explicit LogFollow(Desktop& desktop);
+  ~LogFollow();
+  LogFollow(const LogFollow&) = delete;
+  LogFollow& operator=(const LogFollow&) = delete;
+
+  // Starts a new session on `path` and remembers it; the session before ends.
+  // Returns the file's name.
+  std::string start(const std::string& path, bool whole);
+  void stop();
+  // The file followed last time, as remembered.
+  std::optional<std::string> remembered() const;
+  nlohmann::json state() const;
+  nlohmann::json recent() const;
+
+ private:
+  static void on_changed(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer);
+  static gboolean on_poll(gpointer);
+  static gboolean on_more(gpointer);
+  void look();
+  void end_session();
+  void send_lines(app::FollowBatch& batch);
+  void send_status();
+  void emit(std::string_view event, const nlohmann::json& payload);
+
+  Desktop& desktop_;
+  std::string state_file_;
+  std::unique_ptr<app::FileFollower> follower_;
+  GPtr<GFileMonitor> monitor_;
+  guint poll_ = 0, more_ = 0;
+  std::uint64_t session_ = 0, seq_ = 0, lines_ = 0, skipped_ = 0;
+  app::RecentLines recent_{20000, 4u << 20};
+};
+
 class Desktop {
  public:
   Desktop(const app::Context& context, const Options& options);
@@ -125,6 +167,9 @@ class Desktop {
   // log.choose: shows the file chooser over `window` and answers `reply` once the
   // user has chosen (gtk.chooser.cpp).
   void choose_log_file(AppWindow& window, JSCContext* js, WebKitScriptMessageReply* reply);
+  // log.follow: follows the remembered file, or the one the user chooses.
+  void follow_log(AppWindow& window, bool again, bool whole, JSCContext* js, WebKitScriptMessageReply* reply);
+  LogFollow& log_follow() { return *log_follow_; }
   void chooser_closed() { chooser_open_ = false; }
 
  private:
@@ -137,6 +182,7 @@ class Desktop {
   std::unique_ptr<TestControl> test_control_;
   app::ChosenFile chosen_file_;
   bool chooser_open_ = false;
+  std::unique_ptr<LogFollow> log_follow_;
 };
 
 // webkit.context.cpp: the shared web context with the content scheme and the

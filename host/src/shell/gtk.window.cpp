@@ -404,6 +404,8 @@ void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     auto* self = static_cast<AppWindow*>(p);
     // Only main-frame loads are reported here. A frameless window on a blank
     // document would have no controls and no way to close it.
+    // A new document hears the followed log only once it asks to.
+    if (event == WEBKIT_LOAD_COMMITTED) self->hears_log = false;
     if (event == WEBKIT_LOAD_COMMITTED && !bridge::is_content_origin(self->document_uri()))
       leave_foreign_document(self->view_, self->start_url_);
     if (self->label_ != "main") return;

@@ -1,4 +1,4 @@
 // Entry of logreader-chart.js: the chart's functions for the page's log reader.
-import { drawDamageChart, destroyDamageChart, damageChartData } from './chart.js';
+import { drawDamageChart, updateDamageChart, destroyDamageChart, damageChartData } from './chart.js';
 
-window.OrrimDamageChart = { drawDamageChart, destroyDamageChart, damageChartData };
+window.OrrimDamageChart = { drawDamageChart, updateDamageChart, destroyDamageChart, damageChartData };

@@ -1,7 +1,9 @@
 // The "Damage over time" chart under the breakdown: bow, melee and proc damage per
 // time bucket, drawn with uPlot in the page's colours, values shown under the pointer.
 import uPlot from 'uplot';
-import { formatCount } from './format.js';
+import { formatCount, clockText } from './format.js';
+
+export { clockText };
 
 export const SERIES_STYLE = {
   bow: { label: 'Bow', stroke: '#d78a0a', fill: 'rgba(215, 138, 10, 0.22)' },
@@ -16,13 +18,6 @@ const pad = (n) => String(n).padStart(2, '0');
 
 // Tick steps of the time axis, in seconds: round clock times.
 const TIME_STEPS = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400];
-
-// A time of day from seconds since midnight, past midnight read as the next day.
-export function clockText(seconds, withSeconds) {
-  const t = ((Math.round(seconds) % 86400) + 86400) % 86400;
-  const hm = `${pad(Math.floor(t / 3600))}:${pad(Math.floor(t / 60) % 60)}`;
-  return withSeconds ? `${hm}:${pad(t % 60)}` : hm;
-}
 
 // "5 s", "1 min", "2 h": the bucket size as the chart's note names it.
 export function bucketText(seconds) {
@@ -45,7 +40,7 @@ export function drawDamageChart(resultsEl, series) {
   title.textContent = 'Damage over time';
   const note = document.createElement('p');
   note.className = 'lr-chart-note';
-  note.textContent = `Damage per ${bucketText(series.bucketSeconds)}, from the log's first timestamp`;
+  note.textContent = noteText(series);
   const plot = document.createElement('div');
   plot.className = 'lr-chart-plot';
   box.append(title, note, plot);
@@ -86,7 +81,7 @@ export function drawDamageChart(resultsEl, series) {
       ],
     },
     // On the time axis, seconds since the midnight before the log's first timestamp.
-    [series.x.map((s) => series.origin + s), series.bow, series.melee, series.proc],
+    chartData(series),
     plot,
   );
 
@@ -100,11 +95,27 @@ export function drawDamageChart(resultsEl, series) {
   return chart;
 }
 
+const chartData = (series) => [series.x.map((s) => series.origin + s), series.bow, series.melee, series.proc];
+const noteText = (series) => `Damage per ${bucketText(series.bucketSeconds)}, from the log's first timestamp`;
+
+// Shows new figures in the chart drawn in the results element (a log that grows).
+export function updateDamageChart(resultsEl, series) {
+  const drawn = charts.get(resultsEl);
+  if (!drawn) return false;
+  drawn.series = series;
+  drawn.chart.setData(chartData(series));
+  const note = drawn.chart.root.closest('.lr-chart')?.querySelector('.lr-chart-note');
+  if (note) note.textContent = noteText(series);
+  return true;
+}
+
 export function destroyDamageChart(resultsEl) {
   const drawn = charts.get(resultsEl);
   if (!drawn) return;
   drawn.resize.disconnect();
+  const box = drawn.chart.root.closest('.lr-chart');
   drawn.chart.destroy();
+  box?.remove();
   charts.delete(resultsEl);
 }
 

@@ -22,6 +22,15 @@ export function formatDurationMMSS(minutes) {
   return `${pad(Math.floor(seconds / 60))}:${pad(seconds % 60)}`;
 }
 
+const pad2 = (n) => String(n).padStart(2, '0');
+
+// A time of day from seconds since midnight, past midnight read as the next day.
+export function clockText(seconds, withSeconds) {
+  const t = ((Math.round(seconds) % 86400) + 86400) % 86400;
+  const hm = `${pad2(Math.floor(t / 3600))}:${pad2(Math.floor(t / 60) % 60)}`;
+  return withSeconds ? `${hm}:${pad2(t % 60)}` : hm;
+}
+
 // "DA" when damage-add procs landed, "DoT/DD" for direct or over-time ones only.
 export function procLabel(proc) {
   if (proc.da > 0) return 'DA';
@@ -100,5 +109,34 @@ export function logResultsMarkup(r, elapsedMinutes = 0) {
     breakdownGroup('Bow', 'fa-solid fa-bow-arrow', r.bow) +
     breakdownGroup('Melee', 'fa-solid fa-swords', r.melee) +
     '</div>'
+  );
+}
+
+// The fights table: the current (latest) fight first, the most recent `limit` shown.
+export const FIGHT_ROWS = 200;
+
+export function fightsMarkup(fights, limit = FIGHT_ROWS) {
+  if (!fights.length) return '';
+  const rows = fights
+    .slice(0, limit)
+    .map(
+      (f) =>
+        `<tr class="lr-fight${f.ended ? '' : ' lr-fight-current'}">` +
+        `<td class="lr-fight-start">${clockText(f.start, true)}</td>` +
+        `<td>${formatDurationMMSS(f.duration / 60)}</td>` +
+        `<td class="lr-fight-damage">${formatCount(f.damage)}</td>` +
+        `<td>${f.dps === null ? '\u2014' : oneDecimal(f.dps)}</td>` +
+        `<td>${formatCount(f.bow)}</td><td>${formatCount(f.melee)}</td><td>${formatCount(f.proc)}</td></tr>`,
+    )
+    .join('');
+  const count = fights.length === 1 ? '1 fight' : `${fights.length.toLocaleString('en-US')} fights`;
+  const shown = fights.length > limit ? `, the latest ${limit} shown` : '';
+  return (
+    '<section class="lr-fights-box"><h3 class="lr-fights-title">Fights</h3>' +
+    `<p class="lr-fights-note">${count}${shown}; the current one first</p>` +
+    '<div class="lr-fights-scroll"><table id="lrFights" class="lr-fights"><thead><tr>' +
+    '<th scope="col">Start</th><th scope="col">Duration</th><th scope="col">Damage</th><th scope="col">DPS</th>' +
+    '<th scope="col">Bow</th><th scope="col">Melee</th><th scope="col">Procs</th>' +
+    `</tr></thead><tbody>${rows}</tbody></table></div></section>`
   );
 }

@@ -207,11 +207,15 @@ export class ScoutLogParser {
     // Told of every amount counted: (kind 'bow' | 'melee' | 'proc', amount, the
     // line that carries it, which starts with its timestamp).
     this.onDamage = null;
+    // Told of every line read, in order, before what it counts (an absorbed critical
+    // line after the amount of its hit).
+    this.onLine = null;
   }
 
   step() {
     const line = this.lines.next();
     if (line === null) return 0;
+    if (this.onLine) this.onLine(line);
     const r = this.result;
 
     if (MISS.test(line)) {
@@ -239,6 +243,7 @@ export class ScoutLogParser {
         block.critCount++;
         r.critCount++;
         if (this.onDamage) this.onDamage(kind, total, line);
+        if (this.onLine) this.onLine(next);
         return 2;
       }
       block.total += amount;
@@ -320,9 +325,9 @@ export async function parseCombatLogMixedAsync(text, onProgress) {
 }
 
 // The chunked run: resolves to the finalised record and the number of lines skipped
-// for their length. `onDamage`, when given, is told of every amount counted; an
+// for their length. `onDamage` and `onLine`, when given, are the parser's hooks; an
 // aborted `signal` stops the run at its next turn with the signal's reason.
-export async function runChunked(source, onProgress, { onDamage = null, signal } = {}) {
+export async function runChunked(source, onProgress, { onDamage = null, onLine = null, signal } = {}) {
   const report = typeof onProgress === 'function' ? onProgress : () => {};
   const yielder = makeYielder();
   const turn = async () => {
@@ -339,6 +344,7 @@ export async function runChunked(source, onProgress, { onDamage = null, signal }
 
     const parser = new ScoutLogParser(source);
     parser.onDamage = onDamage;
+    parser.onLine = onLine;
     let consumed = 0;
     for (;;) {
       const used = parser.step();

@@ -7,16 +7,35 @@ import {
   firstLineStamp, lastLineStamp, makeYielder, runChunked, stampSeconds,
 } from './parser.js';
 import { DamageTimeline } from './timeline.js';
+import { FightLog } from './fights.js';
 import { LogReadError, blobSource } from './sources.js';
+import { sniff } from './lines.js';
 
+// The damage chart's timeline and the fights, both fed by the parser's hooks.
+function gatherers(parser) {
+  const timeline = new DamageTimeline();
+  const fights = new FightLog();
+  const hooks = {
+    onDamage: (kind, amount, line) => {
+      timeline.add(kind, amount, line);
+      fights.damage(kind, amount);
+    },
+    onLine: (line) => fights.line(line),
+  };
+  if (parser) Object.assign(parser, hooks);
+  return { timeline, fights, hooks };
+}
+
+// `fightData`: the fights' damage per second (FightLog.from makes the fights of it
+// for any gap).
 export async function readCombatLogText(text, onProgress, { signal } = {}) {
   const source = text == null ? '' : String(text);
-  const timeline = new DamageTimeline();
+  const { timeline, fights, hooks } = gatherers();
   const first = firstLineStamp(source);
   if (first) timeline.setOrigin(stampSeconds(first));
-  const { result, skippedLines } = await runChunked(source, onProgress, { onDamage: timeline.add, signal });
+  const { result, skippedLines } = await runChunked(source, onProgress, { ...hooks, signal });
   const elapsedMinutes = computeElapsedMinutesFromLog(source);
-  return { result, elapsedMinutes, series: timeline.series(elapsedMinutes), skippedLines };
+  return { result, elapsedMinutes, series: timeline.series(elapsedMinutes), skippedLines, fightData: fights.toJSON() };
 }
 
 // The most bytes decoded at a time. The file is read as a stream, in chunks of the
@@ -51,19 +70,6 @@ export async function readCombatLogSource(source, onProgress, { sliceBytes = SLI
 }
 
 const LINE_FEED = 10;
-// Byte order marks, longest first, and what they announce.
-const BOMS = [
-  [[0xef, 0xbb, 0xbf], 'utf-8'],
-  [[0xff, 0xfe], 'utf-16le'],
-  [[0xfe, 0xff], 'utf-16be'],
-];
-
-function sniff(head) {
-  for (const [bytes, encoding] of BOMS) {
-    if (head.length >= bytes.length && bytes.every((b, i) => head[i] === b)) return { encoding, skip: bytes.length };
-  }
-  return { encoding: 'utf-8', skip: 0 };
-}
 
 const concat = (a, b) => {
   const out = new Uint8Array(a.length + b.length);
@@ -78,8 +84,7 @@ async function readAs(name, opened, forced, onProgress, { sliceBytes, yielding, 
   const { size } = opened;
   const lines = new LineReader('', { cap: lineCap });
   const parser = new ScoutLogParser('', lines);
-  const timeline = new DamageTimeline();
-  parser.onDamage = timeline.add;
+  const { timeline, fights } = gatherers(parser);
   const yielder = yielding ? makeYielder() : { yield: async () => {}, close() {} };
   const turn = async () => {
     await yielder.yield();
@@ -282,5 +287,6 @@ async function readAs(name, opened, forced, onProgress, { sliceBytes, yielding, 
     series: timeline.series(elapsedMinutes),
     blank,
     skippedLines: lines.skipped + skippedHere,
+    fightData: fights.toJSON(),
   };
 }

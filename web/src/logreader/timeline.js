@@ -46,14 +46,36 @@ export class DamageTimeline {
   }
 
   add(kind, amount, line) {
-    let t = lineSeconds(line) - (this.origin ?? 0);
-    if (t < 0) t += 86400;
-    // Unchecked fields (99:99:99) can still leave a time before the first one; such
-    // damage is kept at the start rather than lost from the sums.
-    if (t < 0) t = 0;
+    const t = this.#second(line);
     if (t >= this.size) this.#grow(t);
     this.bins[kind][t] += amount;
     if (t >= this.end) this.end = t + 1;
+  }
+
+  // Runs `fn` with more amounts counted ([kind, amount, line] each), then takes them
+  // away again. The sums are of whole numbers, so taking away is exact.
+  withAmounts(amounts, fn) {
+    if (!amounts.length) return fn();
+    const end = this.end;
+    const at = amounts.map(([kind, amount, line]) => {
+      this.add(kind, amount, line);
+      return this.#second(line);
+    });
+    try {
+      return fn();
+    } finally {
+      amounts.forEach(([kind, amount], i) => (this.bins[kind][at[i]] -= amount));
+      this.end = end;
+    }
+  }
+
+  // The second of the span a damage line falls in. Unchecked fields (99:99:99) can
+  // still leave a time before the first one; such damage is kept at the start rather
+  // than lost from the sums.
+  #second(line) {
+    let t = lineSeconds(line) - (this.origin ?? 0);
+    if (t < 0) t += 86400;
+    return t < 0 ? 0 : t;
   }
 
   // Buckets across the span: the elapsed time or, when damage lies beyond it, up to

@@ -1,12 +1,23 @@
 // The log reader page: reads the pasted log or the chosen chat.log with a progress
 // bar and shows the results.
 import {
-  logResultsMarkup, isUnrecognized, oneDecimal, skippedLinesText, readyMessage, RESTING_MESSAGE, EMPTY_MESSAGE,
+  logResultsMarkup, messageMarkup, isUnrecognized, oneDecimal, skippedLinesText, fightsMarkup, readyMessage,
+  RESTING_MESSAGE, EMPTY_MESSAGE,
 } from './format.js';
 import { readCombatLogText } from './stream.js';
 import { readLogFile } from './file-reader.js';
 import { loadDamageChart, destroyDamageChart } from './chart-loader.js';
 import { hostLogFiles } from './host-files.js';
+import { FightLog, DEFAULT_FIGHT_GAP, fightGapFrom } from './fights.js';
+import { wireFollowing } from './follow-view.js';
+import { PICKER_OPTIONS } from './follow.js';
+import { patchChildren } from './patch.js';
+import { saveToLS, readLS } from '../storage.js';
+
+// Storage keys: the fights' gap in seconds, and the "whole file" box.
+const GAP_KEY = 'lr_gap';
+const WHOLE_KEY = 'lr_whole';
+export const LIVE_WAITING_MESSAGE = 'Following chat.log \u2014 your combat lines will show here as the game writes them.';
 
 // The bar stays up at least this long, so even a short log shows it finishing.
 export const MIN_PROGRESS_MS = 1000;
@@ -109,10 +120,6 @@ export function readFailureText(err, name, fresh) {
   }
 }
 
-const PICKER_OPTIONS = {
-  multiple: false,
-  types: [{ description: 'Chat log', accept: { 'text/plain': ['.log', '.txt'] } }],
-};
 
 export function initLogReader() {
   const logs = document.getElementById('lrLogs');
@@ -151,6 +158,10 @@ export function initLogReader() {
   // desktop host's copy; with its name and size as the page shows them.
   let chosen = null;
   let busy = false;
+  // The following controls (follow-view.js), once wired; whether chat.log is followed.
+  const followBtn = document.getElementById('lrFollowBtn');
+  let follow = null;
+  let followingNow = false;
   let reading = null;
   const setChosen = (next) => {
     chosen = next;
@@ -173,37 +184,133 @@ export function initLogReader() {
     if (!busy) setChosen({ kind: 'handle', handle, name: file.name, size: file.size });
   };
 
+  // While a read runs, or chat.log is followed, the buttons that would start another
+  // read or clear the results wait.
   const setBusy = (on) => {
     busy = on;
-    runBtn.disabled = on;
-    clearBtn.disabled = on;
-    if (openBtn) openBtn.disabled = on;
+    const held = on || followingNow;
+    runBtn.disabled = held;
+    clearBtn.disabled = held;
+    if (openBtn) openBtn.disabled = held;
+    if (followBtn && !followingNow && follow) followBtn.disabled = on;
     logs.readOnly = on && Boolean(chosen);
   };
 
-  // `chart` is the chart's code, or null when its script could not be had: the
-  // figures are then shown without it.
+  // The fights' gap: the field's value while it is a whole number of seconds in range.
+  const gapInput = document.getElementById('lrFightGap');
+  let gap = fightGapFrom(readLS(GAP_KEY)) ?? DEFAULT_FIGHT_GAP;
+  if (gapInput) gapInput.value = String(gap);
+
+  // Paints figures into the results: { result, elapsedMinutes, series, fights,
+  // skippedLines }. `chart` is the chart's code, or null when its script could not be
+  // had: the figures are then shown without it. A chart drawn before is kept and
+  // given the new figures, so a log that grows does not redraw it from scratch.
+  const paint = (figures, chart, { unrecognizedMessage = null, live = false } = {}) => {
+    const unrecognized = isUnrecognized(figures.result);
+    // The whole markup is made first; should putting it in fail, the results (and
+    // the chart) stay as they were.
+    const note = figures.skippedLines > 0 ? `<p class="lr-skipped-note">${skippedLinesText(figures.skippedLines)}</p>` : '';
+    const markup =
+      unrecognized && unrecognizedMessage
+        ? messageMarkup(unrecognizedMessage)
+        : note + logResultsMarkup(figures.result, figures.elapsedMinutes) + (unrecognized ? '' : fightsMarkup(figures.fights));
+    const box = resultsEl.querySelector(':scope > .lr-chart');
+    if (live) {
+      // The followed log: only what changed is touched, the chart stays where it is.
+      patchChildren(resultsEl, markup, box);
+    } else {
+      box?.remove();
+      try {
+        resultsEl.innerHTML = markup;
+      } catch (err) {
+        if (box) resultsEl.append(box);
+        throw err;
+      }
+      if (box) resultsEl.append(box);
+    }
+    if (unrecognized) {
+      destroyDamageChart(resultsEl);
+      return;
+    }
+    if (!chart) return;
+    try {
+      if (!box || !chart.updateDamageChart(resultsEl, figures.series)) {
+        box?.remove();
+        chart.drawDamageChart(resultsEl, figures.series);
+      }
+    } catch (err) {
+      console.error('Could not draw the damage chart:', err);
+    }
+  };
+
+  // The finished read the results show, to paint again when the gap changes.
+  let shown = null;
   const show = (read, chart) => {
+    shown = null;
+    if (follow) follow.active = false;
     if (read.blank) {
       showMessage(resultsEl, EMPTY_MESSAGE);
       destroyDamageChart(resultsEl);
       return;
     }
-    renderLogResultsMixed(resultsEl, read.result, read.elapsedMinutes);
-    destroyDamageChart(resultsEl);
-    if (read.skippedLines > 0) {
-      const note = document.createElement('p');
-      note.className = 'lr-skipped-note';
-      note.textContent = skippedLinesText(read.skippedLines);
-      resultsEl.prepend(note);
-    }
-    if (isUnrecognized(read.result) || !chart) return;
-    try {
-      chart.drawDamageChart(resultsEl, read.series);
-    } catch (err) {
-      console.error('Could not draw the damage chart:', err);
+    const fightLog = FightLog.from(read.fightData);
+    shown = { read, chart, fightLog };
+    paint({ ...read, fights: fightLog.fights(gap) }, chart);
+  };
+
+  // The followed log: painted as its lines come, the chart's script fetched once.
+  let liveChart = null;
+  const paintLive = (snapshot) => {
+    shown = null;
+    paint(snapshot, liveChart, { unrecognizedMessage: LIVE_WAITING_MESSAGE, live: true });
+    if (!liveChart && !isUnrecognized(snapshot.result)) {
+      loadDamageChart().then(
+        (chart) => {
+          liveChart = chart;
+          follow?.repaint();
+        },
+        (err) => console.error('Could not draw the damage chart:', err),
+      );
     }
   };
+
+  const wholeBox = document.getElementById('lrFollowWhole');
+  if (wholeBox) {
+    wholeBox.checked = readLS(WHOLE_KEY) === true;
+    wholeBox.addEventListener('change', () => saveToLS(WHOLE_KEY, wholeBox.checked));
+  }
+  const statusEl = document.getElementById('lrFollowStatus');
+  // A widget window shows another tool; only a page that shows the log reader follows.
+  const inWidget = new URLSearchParams(window.location.search).has('widget');
+  follow =
+    followBtn && statusEl && !inWidget
+      ? wireFollowing({
+          button: followBtn,
+          whole: wholeBox,
+          again: document.getElementById('lrFollowAgainBtn'),
+          statusEl,
+          paint: paintLive,
+          gap: () => gap,
+          onFollowingChange(on) {
+            followingNow = on;
+            if (on) {
+              say('');
+              shown = null;
+            }
+            setBusy(busy);
+          },
+        })
+      : null;
+
+  gapInput?.addEventListener('input', () => {
+    const next = fightGapFrom(gapInput.value);
+    gapInput.classList.toggle('lr-invalid', next === null);
+    if (next === null || next === gap) return;
+    gap = next;
+    saveToLS(GAP_KEY, gap);
+    if (follow?.active) follow.repaint();
+    else if (shown) paint({ ...shown.read, fights: shown.fightLog.fights(gap) }, shown.chart);
+  });
 
   runBtn.addEventListener('click', async () => {
     if (runBtn.disabled) return;
@@ -250,6 +357,8 @@ export function initLogReader() {
 
   clearBtn.addEventListener('click', () => {
     if (clearBtn.disabled) return;
+    shown = null;
+    if (follow) follow.active = false;
     logs.value = '';
     setChosen(null);
     say('');
