@@ -2,13 +2,12 @@
 // the recent-lines ring, the follower on real files (cut short, replaced, deleted and
 // back, a folder in its place, unreadable) and the remembered file.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,15 +50,29 @@ TEST(LineSplitter, CompleteLinesWhereverTheBytesAreCut) {
     Lines lines;
   } cases[] = {
       {"line feeds, CR LF, and the last line waiting for its line feed",
-       "[10:00:00] a\r\n[10:00:01] b\n\n[10:00:02] c", {"[10:00:00] a", "[10:00:01] b", ""}},
+       "[10:00:00] a\r\n[10:00:01] b\n\n[10:00:02] c",
+       {"[10:00:00] a", "[10:00:01] b", ""}},
       {"a lone carriage return stays in its line", "x\ry\r\n", {"x\ry"}},
-      {"UTF-8 with its mark", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x98\x83\n", {"caf\xC3\xA9 \xE2\x98\x83"}},
-      {"not UTF-8: Windows-1252", "Ragnhild St\xE5hl \x93hi\x94\n", {"Ragnhild St\xC3\xA5hl \xE2\x80\x9Chi\xE2\x80\x9D"}},
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9 \xE2\x98\x83\n",
+       {"caf\xC3\xA9 \xE2\x98\x83"}},
+      {"not UTF-8: Windows-1252",
+       "Ragnhild St\xE5hl \x93hi\x94\n",
+       {"Ragnhild St\xC3\xA5hl \xE2\x80\x9Chi\xE2\x80\x9D"}},
       {"binary junk reads as characters, never as a line break",
-       std::string("\x00\x01\x81\xFF", 4) + "\n", {std::string("\x00\x01\xC2\x81\xC3\xBF", 6)}},
+       std::string("\x00\x01\x81\xFF", 4) + "\n",
+       {std::string("\x00\x01\xC2\x81\xC3\xBF", 6)}},
       {"UTF-16 little endian with CR LF and a pair of surrogates",
-       std::string("\xFF\xFE" "a\0\r\0\n\0" "\x3D\xD8\x00\xDE" "\n\0", 14), {"a", "\xF0\x9F\x98\x80"}},
-      {"UTF-16 big endian; an unpaired surrogate", std::string("\xFE\xFF\0b\xD8\x00\0\n", 8), {"b\xEF\xBF\xBD"}},
+       std::string("\xFF\xFE"
+                   "a\0\r\0\n\0"
+                   "\x3D\xD8\x00\xDE"
+                   "\n\0",
+                   14),
+       {"a", "\xF0\x9F\x98\x80"}},
+      {"UTF-16 big endian; an unpaired surrogate",
+       std::string("\xFE\xFF\0b\xD8\x00\0\n", 8),
+       {"b\xEF\xBF\xBD"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(split_all(c.bytes, {}), c.lines) << c.name;
@@ -118,9 +131,8 @@ TEST(RecentLines, KeepsTheLatestWithinItsCountAndBytes) {
 class Follower : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("orrim-follow-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("orrim-follow-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     log = dir / "chat.log";
@@ -167,7 +179,8 @@ TEST_F(Follower, ABurstIsReadABudgetAtATime) {
   FileFollower f(log, false);
   look(f);
   std::string burst;
-  for (int i = 0; i < 40000; i++) burst += "[20:00:00] You hit the troll for 10 damage! " + std::to_string(i) + "\n";
+  for (int i = 0; i < 40000; i++)
+    burst += "[20:00:00] You hit the troll for 10 damage! " + std::to_string(i) + "\n";
   write(burst);
   std::vector<FollowBatch> batches;
   int turns = 1;

@@ -13,10 +13,10 @@
 //     hour's timestamps in about a minute): memory of the host and the web process
 //     at the start, in the middle and at the end.
 //   node tests/bench/follow-bench.mjs [SECONDS]   (scripts/bench follow; SECONDS scales 1 and 2, default 60)
+/* global lrFollowBtn, lrFollowStatus -- globals of the page, read by the functions this file runs there */
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import { startDisplay, startApp, freshHome, waitFor, sleep, descendants } from '../desktop/harness.mjs';
 import { startOrrim, launchBrowser, CHROMIUM_ARGS } from '../e2e/harness.mjs';
 import { processCpu, residentMB } from './page-clock.mjs';
@@ -217,7 +217,8 @@ async function chromium() {
       const handle = await (await navigator.storage.getDirectory()).getFileHandle('chat.log', { create: true });
       const writer = await handle.createWritable({ keepExistingData: true });
       await writer.write(text);
-      text = null;
+      // let the burst's text go before the baseline is taken
+      text = null; // eslint-disable-line no-useless-assignment
       window.gc();
       const long = [];
       const observer = new PerformanceObserver((list) => long.push(...list.getEntries().map((e) => e.duration)));

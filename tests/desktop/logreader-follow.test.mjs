@@ -21,7 +21,9 @@ function openFiles(pid) {
       const target = fs.readlinkSync(`/proc/${pid}/fd/${fd}`);
       if (/^\/(proc|sys)\//.test(target)) continue;
       if (target.startsWith('/') && fs.statSync(`/proc/${pid}/fd/${fd}`).isFile()) files.add(target);
-    } catch {}
+    } catch {
+      // the descriptor closed while we looked: not a file held open
+    }
   }
   return files;
 }

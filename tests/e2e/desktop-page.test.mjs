@@ -385,7 +385,7 @@ test('desktop window: choice lists open as the page\'s own list, chosen by point
   await page.waitForFunction(() => document.getElementById('monsterRealm').options.length > 1);
   await page.evaluate(() => {
     window.__events = [];
-    for (const type of ['input', 'change']) document.getElementById('monsterRealm').addEventListener(type, (e) => window.__events.push(type));
+    for (const type of ['input', 'change']) document.getElementById('monsterRealm').addEventListener(type, () => window.__events.push(type));
   });
   // A select's own look: no native control, the page's arrow.
   const look = await page.$eval('#monsterRealm', (s) => [getComputedStyle(s).appearance, getComputedStyle(s).backgroundImage.startsWith('url("data:image/svg+xml')]);

@@ -3,6 +3,7 @@
 // to), the live results and fights equal the one-pass figures of what was appended,
 // a file cut short, the "whole file" box, the feed on the orrim-log channel, the fight
 // gap field, and a browser without the API.
+/* global FightLog, fightsMarkup, listenToLogFeed, lrClearBtn, lrFightGap, lrFollowBtn, lrFollowWhole, lrOpenBtn, lrResults, lrRunBtn, readCombatLogText, renderLogResultsMixed -- globals of the page, read by the functions this file runs there */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { orrimSuite } from './harness.mjs';

@@ -120,7 +120,8 @@ bool FileFollower::read_appended(std::size_t budget, std::vector<FollowBatch>& o
       more = true;
       break;
     }
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>({size_ - offset_, budget, 1u << 20}));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>({size_ - offset_, budget, 1u << 20}));
     buffer.resize(want);
     const ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(offset_));
     if (n < 0 && errno == EINTR) continue;

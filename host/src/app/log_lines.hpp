@@ -58,7 +58,7 @@ class LineSplitter {
   std::size_t cap_bytes() const;
 
   TextEncoding encoding_ = TextEncoding::utf8;
-  std::string partial_;  // the line not yet ended, while it stays under the cap
+  std::string partial_;    // the line not yet ended, while it stays under the cap
   bool skipping_ = false;  // the line not yet ended is over the cap
   std::size_t skipped_ = 0;
   char odd_byte_ = 0;  // UTF-16: a code unit cut in half between two pushes

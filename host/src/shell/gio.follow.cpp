@@ -90,7 +90,8 @@ std::string LogFollow::start(const std::string& path, bool whole) {
     // The default holds back changes for 800 ms; every change is worth a look here.
     g_file_monitor_set_rate_limit(monitor, 0);
     g_signal_connect(monitor, "changed", G_CALLBACK(on_changed), this);
-    events = std::string_view(G_OBJECT_TYPE_NAME(monitor)) == "GInotifyFileMonitor" && !remote_file_system(path);
+    events =
+        std::string_view(G_OBJECT_TYPE_NAME(monitor)) == "GInotifyFileMonitor" && !remote_file_system(path);
   } else {
     g_clear_error(&error);
   }
@@ -187,8 +188,11 @@ json LogFollow::state() const {
 json LogFollow::recent() const {
   json lines = json::array();
   for (const auto& line : recent_.lines()) lines.push_back(line);
-  return json{{"session", session_}, {"seq", seq_}, {"lines", std::move(lines)},
-              {"skipped", skipped_}, {"dropped", recent_.dropped()}};
+  return json{{"session", session_},
+              {"seq", seq_},
+              {"lines", std::move(lines)},
+              {"skipped", skipped_},
+              {"dropped", recent_.dropped()}};
 }
 
 }  // namespace orrim::shell

@@ -114,7 +114,8 @@ void Desktop::follow_log(AppWindow& window, bool again, bool whole, JSCContext* 
   if (again) {
     const auto path = log_follow_->remembered();
     if (!path) {
-      webkit_script_message_reply_return_error_message(reply, "log.follow: no chat.log has been followed yet");
+      webkit_script_message_reply_return_error_message(reply,
+                                                       "log.follow: no chat.log has been followed yet");
       return;
     }
     return start_following(*this, *path, whole, js, reply);

@@ -14,8 +14,6 @@ export const SERIES_STYLE = {
 const HEIGHT = 240;
 const charts = new WeakMap();
 
-const pad = (n) => String(n).padStart(2, '0');
-
 // Tick steps of the time axis, in seconds: round clock times.
 const TIME_STEPS = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400];
 
