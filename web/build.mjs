@@ -105,7 +105,7 @@ function buildStyles() {
 
 const atlasDir = path.join(webDir, 'atlas');
 // Add-on scripts in the order the page runs them; the window bar script comes last.
-export const ATLAS_ADDONS = ['spiderfy', 'pois', 'named-browser', 'dungeons'];
+export const ATLAS_ADDONS = ['spiderfy', 'pois', 'named-browser', 'dungeons', 'player'];
 const ATLAS_LAST = 'vemmo-atlas';
 // Add-on stylesheets linked in the head between the application's and the bar's.
 const ATLAS_ADDON_STYLES = ['named-browser'];

@@ -10,7 +10,7 @@ import { ATLAS_ADDONS, atlasPage, buildAtlasAddons } from '../../web/build.mjs';
 const TEMPLATE = '<head>\n<title>Veyra Atlas</title>\n<!-- @app -->\n</head>\n<body>\n<div id="root"></div>\n<!-- @addons -->\n</body>';
 
 test('page tags: application first in the head, add-ons in their fixed order, the window bar last', () => {
-  assert.deepEqual(ATLAS_ADDONS, ['spiderfy', 'pois', 'named-browser', 'dungeons']);
+  assert.deepEqual(ATLAS_ADDONS, ['spiderfy', 'pois', 'named-browser', 'dungeons', 'player']);
   const page = atlasPage(TEMPLATE, {
     script: 'assets/main-1.js', styles: ['assets/main-1.css'], addons: ['spiderfy', 'named-browser', 'dungeons'], addonStyles: ['named-browser'],
   });

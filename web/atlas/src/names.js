@@ -7,6 +7,12 @@
 
 export const MAP_GLOBAL = '__veyraMap';
 export const LEAFLET_GLOBAL = '__veyraL';
+// Set by the points of interest: opens a place of the shown realm by name (and
+// spot) where the map stands, for the player's links; true when it did.
+export const OPEN_PLACE_GLOBAL = '__veyraOpenPlace';
+// The marker option by which a place marker names its place:
+// { name, x, y, unique } (unique: no other place of the realm has that name).
+export const PLACE_OPTION = 'orrimPlace';
 
 // Class names.
 export const CLASS = Object.freeze({

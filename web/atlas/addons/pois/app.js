@@ -4,7 +4,7 @@
 // stable masters. It reaches the application only through the map globals and
 // the page structure of the contract module.
 import {
-  ADDON_CLASS, CLASS, LAYER_ROWS, SELECTOR, afterUserAction, closePanel, currentRealm, flyToAndOpen, searchText, whenElement, whenMapReady,
+  ADDON_CLASS, CLASS, LAYER_ROWS, OPEN_PLACE_GLOBAL, PLACE_OPTION, SELECTOR, afterUserAction, closePanel, currentRealm, flyToAndOpen, searchText, whenElement, whenMapReady,
 } from '../../src/contract.js';
 import {
   AUTO_RING, AUTO_SPIDER_ZOOM, CFG, CLICK_RING, applyFilterChange, badgeCount, displayName, filterRowsFor, iconSize,
@@ -25,10 +25,19 @@ const ROUTE_BUTTON = '.horse-route-btn';
 // The application's rows that stand in for ours until we add them.
 const STAND_INS = LAYER_ROWS.filter((row) => row.id !== 'named').map((row) => row.label);
 
+// What a place marker tells the player's links: the name and spot of its place,
+// and whether that name is the only one of its realm.
+function placeRefs(data) {
+  const counts = new Map();
+  for (const r of data) if (r) counts.set(`${r.realm}|${displayName(r)}`, (counts.get(`${r.realm}|${displayName(r)}`) || 0) + 1);
+  return (record) => ({ name: displayName(record), x: record.x, y: record.y, unique: counts.get(`${record.realm}|${displayName(record)}`) === 1 });
+}
+
 export function startPois({ data, routes, doc = document }) {
   const win = doc.defaultView;
   installStyle(doc);
   const book = createRouteBook(data, routes);
+  const placeRef = placeRefs(data);
   const state = {
     map: null,
     L: null,
@@ -135,7 +144,8 @@ export function startPois({ data, routes, doc = document }) {
   function makeMarker(record, latLng, { realm, zoom, large, badge, zIndexOffset }) {
     const { L } = state;
     // Out of the Tab order, as the skulls: the search's place cards lead to them.
-    const marker = L.marker(latLng, { icon: iconFor(record, { realm, zoom, large, badge }), title: displayName(record), zIndexOffset, keyboard: false });
+    // `place` names the record for the player's links (see PLACE_OPTION).
+    const marker = L.marker(latLng, { icon: iconFor(record, { realm, zoom, large, badge }), title: displayName(record), zIndexOffset, keyboard: false, [PLACE_OPTION]: placeRef(record) });
     marker.bindPopup(() => popupFor(record), POPUP_OPTIONS);
     markerOf.set(record, marker);
     if (record.type === 'stable master') {
@@ -218,24 +228,43 @@ export function startPois({ data, routes, doc = document }) {
 
   // ---- places in the search results ----
 
-  // Flies to a place and opens its popup; a place folded into a stack that opens
-  // on a click has its stack's ring opened first.
+  // Opens a place's popup where the map stands; a place folded into a stack that
+  // opens on a click has its stack's ring opened first. `pan` false keeps the view
+  // as it is (a link names its view). Whether the popup opened.
+  function showPlace(record, { pan = true } = {}) {
+    const { map } = state;
+    let marker = markerOf.get(record);
+    const stack = closedStackOf.get(record);
+    if (!marker && stack) {
+      removeRing(state.clickRings);
+      openRing(stack.marker, stack.members, CLICK_RING, state.clickRings, record.realm, map.getZoom());
+      marker = markerOf.get(record);
+    }
+    if (!marker || !marker._map) return false;
+    const popup = marker.getPopup();
+    const autoPan = popup.options.autoPan;
+    popup.options.autoPan = pan && autoPan;
+    marker.openPopup();
+    popup.options.autoPan = autoPan;
+    return true;
+  }
+
+  // Flies to a place and opens its popup.
   function openPlace(record) {
     const { map } = state;
     const at = pos(record);
     if (!map || !at) return;
-    flyToAndOpen(map, at, () => {
-      let marker = markerOf.get(record);
-      const stack = closedStackOf.get(record);
-      if (!marker && stack) {
-        removeRing(state.clickRings);
-        openRing(stack.marker, stack.members, CLICK_RING, state.clickRings, record.realm, map.getZoom());
-        marker = markerOf.get(record);
-      }
-      if (marker && marker._map) marker.openPopup();
-    });
+    flyToAndOpen(map, at, () => showPlace(record));
     closePanel(doc);
   }
+
+  // A place of the shown realm by its name (and spot, where names repeat), for a
+  // link that names it: its popup opens without moving the map.
+  win[OPEN_PLACE_GLOBAL] = (name, x = null, y = null) => {
+    const realm = currentRealm(doc);
+    const record = data.find((r) => r && r.realm === realm && displayName(r) === name && (x === null || (r.x === x && r.y === y)));
+    return !!(record && state.map && showPlace(record, { pan: false }));
+  };
 
   function placeCard(record) {
     const card = doc.createElement('button');
