@@ -335,6 +335,7 @@ export function startPlayer({ monsters, doc = document }) {
     drawPins();
     refreshHunted();
     refreshCounts();
+    refreshPinList();
     if (!state.applying) record(true);
     return true;
   }
@@ -698,7 +699,11 @@ export function startPlayer({ monsters, doc = document }) {
       actions.append(copyLinkButton());
       article.append(actions);
     } else return;
-    popup.update();
+    // Laid out again for the longer content; not update(), which would build the
+    // content anew from the marker's function and drop what was added.
+    popup._updateLayout();
+    popup._updatePosition();
+    if (!state.applying) popup._adjustPan();
   }
 
   function killedNow(key, input) {
