@@ -20,6 +20,7 @@ import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { startDisplay, startApp, waitFor, descendants, sleep, geometry } from '../desktop/harness.mjs';
 import { traceMarks } from './mark-cpu.mjs';
 import { stats } from './stats.mjs';
+import { playerFigures } from './atlas-player.mjs';
 
 const LOADS = Number(process.env.ATLAS_BENCH_LOADS || 7);
 const SAMPLES = Number(process.env.ATLAS_BENCH_SAMPLES || 40);
@@ -322,6 +323,7 @@ async function openingFigures() {
 }
 
 await browserFigures();
+await playerFigures();
 if (process.env.ATLAS_BENCH_DESKTOP !== "0") {
   await openingFigures();
   await desktopFigures();

@@ -172,7 +172,7 @@ test('pins: markup in names stays text; listed, searched, edited, deleted, per r
   const second = await openAtlas({ context });
   const evil = '<img src=x onerror="window.__owned=1"><b>Den</b>';
   await addPin(page, besideOf(arachneida), { name: evil, note: 'Bring <script>window.__owned=2</script> potions', glyph: 'flag' });
-  const marker = page.locator('.leaflet-pane.leaflet-playerPins-pane .player-pin-flag');
+  const marker = page.locator('.player-pin-pane-shown .player-pin-flag');
   assert.equal(await marker.getAttribute('title'), evil);
   await marker.click();
   await page.waitForSelector('.leaflet-popup .player-pin-popup');
@@ -188,7 +188,7 @@ test('pins: markup in names stays text; listed, searched, edited, deleted, per r
 
   // The second page of the origin has it without a reload.
   await second.page.waitForFunction((n) => [...document.querySelectorAll('.player-pin-list strong')].some((s) => s.textContent === n), evil);
-  assert.equal(await second.page.locator('.leaflet-playerPins-pane .player-pin').count(), 1);
+  assert.equal(await second.page.locator('.player-pin-pane-shown .player-pin').count(), 1);
 
   await addPin(page, [REALM_MAPS.albion.height - 5000, 2400], { name: 'Quiet glade', note: 'herbs' });
   assert.equal(await page.textContent('.player-pin-list').then((t) => t.includes('Quiet glade')), true);
@@ -209,12 +209,12 @@ test('pins: markup in names stays text; listed, searched, edited, deleted, per r
   assert.deepEqual((await stored(page)).pins.map((p) => p.name), [evil, 'Loud glade']);
   await page.click('.player-pin-list [aria-label="Delete pin Loud glade"]');
   await page.waitForFunction(() => document.querySelectorAll('.player-pin-list li').length === 1);
-  assert.equal(await page.locator('.leaflet-playerPins-pane .player-pin').count(), 1);
+  assert.equal(await page.locator('.player-pin-pane-shown .player-pin').count(), 1);
 
   // Per realm.
   await page.click('.realm-switch button:has-text("Midgard")');
   await settled(page);
-  assert.deepEqual([await page.locator('.leaflet-playerPins-pane .player-pin').count(), await page.locator('.player-pin-list li').count()], [0, 0]);
+  assert.deepEqual([await page.locator('.player-pin-pane-shown .player-pin').count(), await page.locator('.player-pin-list li').count()], [0, 0]);
   assert.equal(await page.evaluate(() => window.__owned ?? null), null);
 });
 
@@ -332,7 +332,7 @@ test('export and import: a file out and back, merged or replacing; foreign, host
   await page.setInputFiles('#atlasImport', file('friend.json', JSON.stringify(theirs)));
   await page.waitForFunction(() => /Replaced/.test(document.getElementById('atlasMessage').textContent));
   assert.deepEqual((await stored(page)).pins.map((p) => p.name), ['Theirs']);
-  assert.deepEqual(await page.$$eval('.leaflet-playerPins-pane .player-pin', (p) => p.map((x) => x.title)), ['Theirs']);
+  assert.deepEqual(await page.$$eval('.player-pin-pane-shown .player-pin', (p) => p.map((x) => x.title)), ['Theirs']);
   // What the replace took away is kept aside.
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('atlas_player_before_import'))).pins.map((p) => p.name), ['Mine', 'Theirs']);
 });

@@ -29,6 +29,12 @@ export const ID = Object.freeze({
 });
 const P = 'player';
 const PIN_PANE = 'playerPins';
+// A realm's pins: "playerPinsAlbion"; shown while the realm is.
+const pinPane = (realm) => `${PIN_PANE}${realm[0].toUpperCase()}${realm.slice(1)}`;
+const PIN_PANE_CLASS = 'player-pin-pane';
+const PIN_PANE_SHOWN = 'player-pin-pane-shown';
+// Pins listed in the sidebar at a time; the search finds the rest.
+const PIN_LIST_MAX = 100;
 const GOTO_MARK_MS = 6000;
 const LONG_PRESS_MS = 550;
 // The marker option by which a pin marker names its pin.
@@ -332,7 +338,7 @@ export function startPlayer({ monsters, doc = document }) {
     const realm = currentRealm(doc);
     if (realm === state.realm) return false;
     state.realm = realm;
-    drawPins();
+    showPinPane();
     refreshHunted();
     refreshCounts();
     refreshPinList();
@@ -368,21 +374,23 @@ export function startPlayer({ monsters, doc = document }) {
   function makePinMarker(pin) {
     const { L } = state;
     const marker = L.marker(linkCentre(pin.realm, pin.x, pin.y), {
-      icon: pinIcon(pin.glyph), title: pin.name, pane: PIN_PANE, keyboard: false, [PIN_OPTION]: pin.id,
+      icon: pinIcon(pin.glyph), title: pin.name, pane: pinPane(pin.realm), keyboard: false, [PIN_OPTION]: pin.id,
     });
     marker.bindPopup(() => pinPopup(store.doc.pins.find((p) => p.id === pin.id) || pin), { maxWidth: 300, minWidth: 230 });
     return marker;
   }
 
-  // The shown realm's pins on the map: kept markers for unchanged pins, so that an
-  // edit or a new pin touches one marker only.
+  // Every realm's pins stay on the map, each realm in a pane of its own, and a
+  // realm switch only shows its pane and hides the others: the pins cost a realm
+  // switch nothing. Markers of unchanged pins are kept, so that an edit or a new
+  // pin touches one marker only.
   const drawnPin = new Map();
   function drawPins() {
     if (!state.pinLayer) return;
-    const pins = store.doc.pins.filter((p) => p.realm === state.realm);
+    const pins = store.doc.pins;
     const keep = new Set(pins.map((p) => p.id));
     for (const [id, marker] of state.pinMarkers) {
-      if (!keep.has(id) || drawnPin.get(id)?.realm !== state.realm) {
+      if (!keep.has(id)) {
         state.pinLayer.removeLayer(marker);
         state.pinMarkers.delete(id);
         drawnPin.delete(id);
@@ -390,8 +398,7 @@ export function startPlayer({ monsters, doc = document }) {
     }
     const fresh = [];
     for (const pin of pins) {
-      const before = drawnPin.get(pin.id);
-      if (before === pin) continue;
+      if (drawnPin.get(pin.id) === pin) continue;
       const old = state.pinMarkers.get(pin.id);
       if (old) state.pinLayer.removeLayer(old);
       const marker = makePinMarker(pin);
@@ -400,6 +407,15 @@ export function startPlayer({ monsters, doc = document }) {
       fresh.push(marker);
     }
     for (const marker of fresh) state.pinLayer.addLayer(marker);
+    showPinPane();
+  }
+
+  function showPinPane() {
+    for (const realm of REALM_IDS) {
+      const pane = state.map.getPane(pinPane(realm));
+      const on = realm === state.realm;
+      if (pane.classList.contains(PIN_PANE_SHOWN) !== on) pane.classList.toggle(PIN_PANE_SHOWN, on);
+    }
   }
 
   function pinEditor(latLng, pin) {
@@ -518,8 +534,11 @@ export function startPlayer({ monsters, doc = document }) {
   function refreshHunted() {
     const hunted = activeList(store.doc).hunted.map(splitMonsterKey).filter((k) => k && k.realm === state.realm);
     const shells = `.leaflet-marker-pane .${CLASS.markerShell}`;
-    const selector = hunted.map((k) => `${shells}[title="${win.CSS.escape(k.name)}"]`).join(',\n');
-    ui.huntedStyle.textContent = selector ? `${selector} { opacity: .34; }\n.${P}-hide-hunted :is(${selector}) { display: none; }` : '';
+    // Each selector ends in the shell's class, so the engine only tries them on shells.
+    const titled = hunted.map((k) => `${shells}[title="${win.CSS.escape(k.name)}"]`);
+    ui.huntedStyle.textContent = titled.length
+      ? `${titled.join(',\n')} { opacity: .34; }\n${titled.map((t) => `.${P}-hide-hunted ${t}`).join(',\n')} { display: none; }`
+      : '';
     markCards();
     refreshTimersOnMarkers();
   }
@@ -810,7 +829,8 @@ export function startPlayer({ monsters, doc = document }) {
     pinsHead.append(ui.pinCount);
     ui.pinEmpty = el(doc, 'p', `${P}-empty`, 'Right-click the map (or press and hold) to add a pin.');
     ui.pinList = el(doc, 'ul', `${P}-pin-list`);
-    pins.append(pinsHead, ui.pinEmpty, ui.pinList);
+    ui.pinMore = el(doc, 'p', `${P}-empty ${P}-more`);
+    pins.append(pinsHead, ui.pinEmpty, ui.pinList, ui.pinMore);
 
     // Timers
     const timers = el(doc, 'div', `${P}-block`);
@@ -869,7 +889,11 @@ export function startPlayer({ monsters, doc = document }) {
     const listed = matches ? pins.filter((p) => matches(p.name, p.note)) : pins;
     setText(ui.pinCount, matches ? `${listed.length} of ${pins.length}` : String(pins.length));
     ui.pinEmpty.hidden = pins.length > 0;
-    ui.pinList.replaceChildren(...listed.map((pin) => {
+    // The newest first; past the first hundred, the search finds them.
+    const rows = listed.slice(-PIN_LIST_MAX).reverse();
+    const more = listed.length - rows.length;
+    setText(ui.pinMore, more > 0 ? `…and ${more} more: search to find them.` : '');
+    ui.pinList.replaceChildren(...rows.map((pin) => {
       const li = el(doc, 'li', `${P}-pin-item`);
       const go = button('', `${P}-pin-go`, { 'data-pin-go': pin.id });
       go.append(el(doc, 'span', `${P}-pin ${P}-pin-${pin.glyph} ${P}-glyph-swatch`), el(doc, 'strong', '', pin.name));
@@ -1037,6 +1061,10 @@ export function startPlayer({ monsters, doc = document }) {
     });
     // Above the realm picture and its zone names, below the skulls and popups.
     map.createPane(PIN_PANE).style.zIndex = '580';
+    for (const realm of REALM_IDS) {
+      const pane = map.createPane(pinPane(realm), map.getPane(PIN_PANE));
+      pane.classList.add(PIN_PANE_CLASS);
+    }
     state.pinLayer = L.layerGroup().addTo(map);
     ui.huntedStyle = el(doc, 'style');
     ui.huntedStyle.id = `${P}-hunted-style`;

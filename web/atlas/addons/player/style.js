@@ -36,6 +36,9 @@ const glyphRules = Object.entries(DRAWINGS).map(([name, [body, symbol]]) => `.pl
 
 const CSS = `
 /* ---- pins ---- */
+.player-pin-pane { display: none; }
+.player-pin-pane.player-pin-pane-shown { display: block; }
+.player-more:empty { display: none; }
 .player-pin { background: center / contain no-repeat; border: 0; }
 .leaflet-marker-icon.player-pin { cursor: pointer; }
 .leaflet-marker-icon.player-pin:hover { filter: brightness(1.15); }
