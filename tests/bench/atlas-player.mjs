@@ -2,12 +2,14 @@
 // with 1,000 pins and 681 hunted marks stored, against the same page with none,
 // measured in turns in one run: a realm switch until the picture, the skulls and
 // the realm's pins are in place; adding a pin until its marker and list row are
-// drawn (the frame after); the pointer readout per mouse move.
+// drawn (the frame after); the pointer readout per mouse move. A realm switch is
+// timed until the frame that shows it has been drawn, the realm's pins in it.
 import os from 'node:os';
 import { startOrrim, launchBrowser, isolateNetwork } from '../e2e/harness.mjs';
 import { readNamedMonsters } from '../../data/atlas/index.mjs';
 import { REALM_MAPS } from '../../data/atlas/world/index.js';
 import { stats } from './stats.mjs';
+import { traceMarks } from './mark-cpu.mjs';
 
 const ROUNDS = Number(process.env.ATLAS_BENCH_PLAYER_ROUNDS || 12);
 const ms = (x) => `${x.toFixed(2).padStart(8)} ms`;
@@ -27,51 +29,60 @@ export function playerDocument() {
   return { format: 'orrim-atlas-player', version: 1, pins, checklists: [{ name: 'Main', hunted }], activeChecklist: 'Main', respawns: [], timers: [] };
 }
 
-async function timeRealmSwitches(page, { samples, pins }) {
-  return page.evaluate(async ({ samples, pins }) => {
+// Each switch between the marks `${tag}-s${n}` and `${tag}-e${n}` (n counted per page).
+export async function timeRealmSwitches(page, { samples, pins, tag = 'switch' }) {
+  return page.evaluate(async ({ samples, pins, tag }) => {
+    window.__switches = window.__switches || 0;
     const tickOnce = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0); });
     const markers = () => document.querySelectorAll('.leaflet-marker-pane .monster-marker-shell:not(.dungeon-monster-shell)').length;
     const overlays = () => document.querySelectorAll('.leaflet-overlay-pane img[class*="-map-image"]:not(.dungeon-map-image)').length;
-    const pinCount = () => document.querySelectorAll('.player-pin-pane-shown .player-pin').length;
+    const pinCount = () => Number(document.querySelector('.leaflet-playerPins-pane canvas')?.dataset.pins ?? 0);
     const byText = (t) => [...document.querySelectorAll('.realm-switch button')].find((b) => b.textContent === t);
     const times = [];
     for (let i = 0; i < samples; i++) {
       const [label, tiles, count, realm] = i % 2 === 0 ? ['Midgard', 12, 225, 'midgard'] : ['Albion', 48, 212, 'albion'];
       await tickOnce();
+      const n = window.__switches++;
+      performance.mark(`${tag}-s${n}`);
       const t0 = performance.now();
       byText(label).click();
-      while (!(overlays() === tiles && markers() === count && byText(label).classList.contains('realm-active') && pinCount() === pins[realm])) await tickOnce();
+      while (!(overlays() === tiles && markers() === count && byText(label).classList.contains('realm-active'))) await tickOnce();
+      // Until the frame that shows it has been drawn, with the realm's pins.
+      do await new Promise((r) => requestAnimationFrame(() => tickOnce().then(r)));
+      while (pinCount() !== pins[realm]);
       times.push(performance.now() - t0);
+      performance.mark(`${tag}-e${n}`);
       while (document.querySelector('.results-list[aria-busy]')) await tickOnce();
       await new Promise((r) => setTimeout(r, 50));
     }
     return times;
-  }, { samples, pins });
+  }, { samples, pins, tag });
 }
 
-// Adding pins through the editor, each until the frame after it is drawn.
+// Adding pins through the editor (opened with the real right-click), each timed
+// from the submit: saved, drawn and listed, and until the frame after it is drawn.
 async function timeAddPin(page, samples) {
-  return page.evaluate(async (samples) => {
-    const map = window.__veyraMap;
-    const frameDone = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    const sync = [];
-    const framed = [];
-    for (let i = 0; i < samples; i++) {
-      const c = map.getCenter();
-      map.fire('contextmenu', { latlng: { lat: c.lat + i, lng: c.lng + i }, originalEvent: new MouseEvent('contextmenu') });
-      [...document.querySelectorAll('.player-menu-item')].at(-1).click();
+  const sync = [];
+  const framed = [];
+  const box = await page.locator('.leaflet-map').boundingBox();
+  for (let i = 0; i < samples; i++) {
+    await page.mouse.click(box.x + box.width / 2 + (i % 5) * 12, box.y + box.height / 2 + Math.floor(i / 5) * 12, { button: 'right' });
+    await page.click('.player-menu-item');
+    await page.fill('.player-pin-form input[name="name"]', `Bench pin ${i}`);
+    const t = await page.evaluate(async (name) => {
+      const frameDone = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
       const form = document.querySelector('.player-pin-form');
-      form.querySelector('input[name="name"]').value = `Bench pin ${i}`;
-      await frameDone();
       const t0 = performance.now();
       form.requestSubmit();
-      sync.push(performance.now() - t0);
-      if (document.querySelector('.player-pin-list strong')?.textContent !== `Bench pin ${i}`) throw new Error('no pin added');
+      const done = performance.now() - t0;
+      if (document.querySelector('.player-pin-list strong')?.textContent !== name) throw new Error(`${name} not listed`);
       await frameDone();
-      framed.push(performance.now() - t0);
-    }
-    return { sync, framed };
-  }, samples);
+      return [done, performance.now() - t0];
+    }, `Bench pin ${i}`);
+    sync.push(t[0]);
+    framed.push(t[1]);
+  }
+  return { sync, framed };
 }
 
 // Mouse moves over the map (a zone, then the sea, and so on), each timed through
@@ -111,21 +122,30 @@ export async function playerFigures() {
     };
     const plain = await open(false);
     const seeded = await open(true);
+    // Main-thread CPU time of each switch, from the marks' thread clocks: on a busy
+    // machine the wall time grows with other work, the CPU time much less.
+    const trace = await traceMarks(await browser.newBrowserCDPSession());
     const none = { albion: 0, hibernia: 0, midgard: 0 };
     const withData = [];
     const without = [];
     // In turns, so that both see the same machine.
     for (let round = 0; round < ROUNDS; round++) {
-      without.push(...(await timeRealmSwitches(plain, { samples: 2, pins: none })));
-      withData.push(...(await timeRealmSwitches(seeded, { samples: 2, pins })));
+      without.push(...(await timeRealmSwitches(plain, { samples: 2, pins: none, tag: 'plain' })));
+      withData.push(...(await timeRealmSwitches(seeded, { samples: 2, pins, tag: 'seeded' })));
     }
     const a = stats(without);
     const b = stats(withData);
+    const between = await trace.stop();
+    const cpuOf = (tag, count) => Array.from({ length: count }, (_, n) => between(`${tag}-s${n}`, `${tag}-e${n}`)).filter((t) => t !== undefined);
+    const ca = stats(cpuOf('plain', without.length));
+    const cb = stats(cpuOf('seeded', withData.length));
     console.log(`atlas bench: the player's own map, Chromium headless, 1450 × 900, ${ROUNDS * 2} realm switches each, in turns`);
     console.log(`  machine load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
-    console.log(`  ${'realm switch → picture, skulls, pins'.padEnd(44)}  median        p95`);
-    console.log(`  ${'  no player data'.padEnd(44)} ${ms(a.median)} ${ms(a.p95)}`);
-    console.log(`  ${'  1,000 pins (333 a realm), 681 hunted'.padEnd(44)} ${ms(b.median)} ${ms(b.p95)}   ${(b.median / a.median).toFixed(2)}x (target <= 1.10x) ${b.median / a.median <= 1.1 ? 'OK' : 'OVER TARGET'}`);
+    console.log(`  ${'realm switch → frame drawn with picture, skulls, pins'.padEnd(44)}  median        p95   main-thread CPU median   verdict on the CPU median`);
+    console.log(`  ${'  no player data'.padEnd(44)} ${ms(a.median)} ${ms(a.p95)}   ${ms(ca.median).padStart(22)}`);
+    const ratio = cb.median / ca.median;
+    console.log(`  ${'  1,000 pins (333 a realm), 681 hunted'.padEnd(44)} ${ms(b.median)} ${ms(b.p95)}   ${ms(cb.median).padStart(22)}   ` +
+      `${ratio.toFixed(2)}x (wall ${(b.median / a.median).toFixed(2)}x; target <= 1.10x) ${ratio <= 1.1 ? 'OK' : 'OVER TARGET'}`);
     try {
       const added = await timeAddPin(seeded, 20);
       const s = stats(added.sync);

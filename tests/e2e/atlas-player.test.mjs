@@ -49,6 +49,8 @@ const screenOf = (page, latLng) => page.evaluate((ll) => {
   const r = window.__veyraMap.getContainer().getBoundingClientRect();
   return { x: r.left + p.x, y: r.top + p.y };
 }, latLng);
+// The pins on the map: those of the shown realm's layer.
+const shownPins = (page) => page.evaluate(() => Number(document.querySelector('.leaflet-playerPins-pane canvas')?.dataset.pins ?? 0));
 const setView = (page, latLng, zoom) => page.evaluate(([ll, z]) => window.__veyraMap.setView(ll, z, { animate: false }), [latLng, zoom]);
 
 async function addPin(page, latLng, { name, note = '', glyph = 'pin' }) {
@@ -172,9 +174,19 @@ test('pins: markup in names stays text; listed, searched, edited, deleted, per r
   const second = await openAtlas({ context });
   const evil = '<img src=x onerror="window.__owned=1"><b>Den</b>';
   await addPin(page, besideOf(arachneida), { name: evil, note: 'Bring <script>window.__owned=2</script> potions', glyph: 'flag' });
-  const marker = page.locator('.player-pin-pane-shown .player-pin-flag');
-  assert.equal(await marker.getAttribute('title'), evil);
-  await marker.click();
+  // The pin is drawn where it was put: the glyph's middle, 14 px above its foot.
+  const foot = await screenOf(page, besideOf(arachneida));
+  const drawn = await page.evaluate(([x, y]) => {
+    const canvas = document.querySelector('.leaflet-playerPins-pane canvas');
+    const r = canvas.getBoundingClientRect();
+    const k = canvas.width / r.width;
+    return [...canvas.getContext('2d').getImageData(Math.round((x - r.left) * k), Math.round((y - r.top) * k), 1, 1).data];
+  }, [foot.x, foot.y - 14]);
+  assert.ok(drawn[3] > 200, `pin pixel ${drawn}`);
+  // Hovering names it (as text, in the map's title); a click opens its popup.
+  await page.mouse.move(foot.x, foot.y - 14);
+  assert.equal(await page.getAttribute('.leaflet-map', 'title'), evil);
+  await page.mouse.click(foot.x, foot.y - 14);
   await page.waitForSelector('.leaflet-popup .player-pin-popup');
   const shown = await page.evaluate(() => {
     const a = document.querySelector('.player-pin-popup');
@@ -188,7 +200,7 @@ test('pins: markup in names stays text; listed, searched, edited, deleted, per r
 
   // The second page of the origin has it without a reload.
   await second.page.waitForFunction((n) => [...document.querySelectorAll('.player-pin-list strong')].some((s) => s.textContent === n), evil);
-  assert.equal(await second.page.locator('.player-pin-pane-shown .player-pin').count(), 1);
+  assert.equal(await shownPins(second.page), 1);
 
   await addPin(page, [REALM_MAPS.albion.height - 5000, 2400], { name: 'Quiet glade', note: 'herbs' });
   assert.equal(await page.textContent('.player-pin-list').then((t) => t.includes('Quiet glade')), true);
@@ -209,12 +221,12 @@ test('pins: markup in names stays text; listed, searched, edited, deleted, per r
   assert.deepEqual((await stored(page)).pins.map((p) => p.name), [evil, 'Loud glade']);
   await page.click('.player-pin-list [aria-label="Delete pin Loud glade"]');
   await page.waitForFunction(() => document.querySelectorAll('.player-pin-list li').length === 1);
-  assert.equal(await page.locator('.player-pin-pane-shown .player-pin').count(), 1);
+  assert.equal(await shownPins(page), 1);
 
   // Per realm.
   await page.click('.realm-switch button:has-text("Midgard")');
   await settled(page);
-  assert.deepEqual([await page.locator('.player-pin-pane-shown .player-pin').count(), await page.locator('.player-pin-list li').count()], [0, 0]);
+  assert.deepEqual([await shownPins(page), await page.locator('.player-pin-list li').count()], [0, 0]);
   assert.equal(await page.evaluate(() => window.__owned ?? null), null);
 });
 
@@ -332,7 +344,8 @@ test('export and import: a file out and back, merged or replacing; foreign, host
   await page.setInputFiles('#atlasImport', file('friend.json', JSON.stringify(theirs)));
   await page.waitForFunction(() => /Replaced/.test(document.getElementById('atlasMessage').textContent));
   assert.deepEqual((await stored(page)).pins.map((p) => p.name), ['Theirs']);
-  assert.deepEqual(await page.$$eval('.player-pin-pane-shown .player-pin', (p) => p.map((x) => x.title)), ['Theirs']);
+  assert.equal(await shownPins(page), 1);
+  assert.deepEqual(await page.$$eval('.player-pin-list strong', (p) => p.map((x) => x.textContent)), ['Theirs']);
   // What the replace took away is kept aside.
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('atlas_player_before_import'))).pins.map((p) => p.name), ['Mine', 'Theirs']);
 });

@@ -16,8 +16,9 @@ import {
   zoneAt, zoneIndex,
 } from './place.js';
 import { huntCounts } from './counts.js';
+import { createPinLayerClass } from './pinLayer.js';
 import { createStore } from './store.js';
-import { GLYPH_TITLES, installStyle } from './style.js';
+import { GLYPH_TITLES, installStyle, pinGlyphs } from './style.js';
 
 export const ID = Object.freeze({
   pointer: 'atlasPointer',
@@ -29,14 +30,11 @@ export const ID = Object.freeze({
 });
 const P = 'player';
 const PIN_PANE = 'playerPins';
-// A realm's pins: "playerPinsAlbion"; shown while the realm is.
-const pinPane = (realm) => `${PIN_PANE}${realm[0].toUpperCase()}${realm.slice(1)}`;
-const PIN_PANE_CLASS = 'player-pin-pane';
-const PIN_PANE_SHOWN = 'player-pin-pane-shown';
 // Pins listed in the sidebar at a time; the search finds the rest.
 const PIN_LIST_MAX = 100;
 const GOTO_MARK_MS = 6000;
 const LONG_PRESS_MS = 550;
+const RECORD_MS = 120;
 // The marker option by which a pin marker names its pin.
 const PIN_OPTION = 'orrimPin';
 // The desktop window saves no downloads of its own: the export is offered as text too.
@@ -49,9 +47,8 @@ export function startPlayer({ monsters, doc = document }) {
     map: null,
     L: null,
     realm: currentRealm(doc),
-    // Pins of the shown realm: id → marker.
-    pinMarkers: new Map(),
-    pinLayer: null,
+    // Each realm's pins as a layer, on the map while the realm is shown.
+    pinLayers: new Map(),
     gotoMark: null,
     // A link being applied: no history entries are made meanwhile.
     applying: 0,
@@ -206,7 +203,22 @@ export function startPlayer({ monsters, doc = document }) {
     return `${win.location.href.replace(/#.*$/, '')}${currentLink()}`;
   }
 
+  // History is written a little after the change, once for a burst of them: a
+  // history write costs the browser more than the rest of a realm switch, and a
+  // pan ends in several moves. A new entry is made when any change of the burst
+  // asked for one (a realm, a popup); a pan only rewrites the current one.
+  let recordTimer = null;
+  let recordPush = false;
   function record(push) {
+    if (state.applying || !state.map) return;
+    recordPush = recordPush || push;
+    if (recordTimer !== null) return;
+    recordTimer = win.setTimeout(writeRecord, RECORD_MS);
+  }
+  function writeRecord() {
+    const push = recordPush;
+    recordTimer = null;
+    recordPush = false;
     if (state.applying || !state.map) return;
     const hash = currentLink();
     if (win.location.hash === hash) return;
@@ -220,9 +232,11 @@ export function startPlayer({ monsters, doc = document }) {
 
   // What a popup shows, as a link names it.
   function openOf(popup) {
-    const source = popup && popup._source;
+    if (!popup) return null;
+    const source = popup._source;
+    if (popup.options?.[PIN_OPTION]) return { kind: 'pin', id: popup.options[PIN_OPTION] };
     if (!source) return null;
-    if (source.options?.[PIN_OPTION]) return { kind: 'pin', id: source.options[PIN_OPTION] };
+    if (popup.options?.[PIN_OPTION]) return { kind: 'pin', id: popup.options[PIN_OPTION] };
     const place = source.options?.[PLACE_OPTION];
     if (place) return { kind: 'place', id: placeId(place.name, place.x, place.y, place.unique) };
     if (markerMonster(source)) return { kind: 'named', id: source.options.title };
@@ -267,8 +281,7 @@ export function startPlayer({ monsters, doc = document }) {
       return marker ? openWithoutPan(marker) : false;
     }
     if (open.kind === 'pin') {
-      const marker = state.pinMarkers.get(open.id);
-      return marker ? openWithoutPan(marker) : false;
+      return openPin(open.id, { pan: false });
     }
     const place = splitPlaceId(open.id);
     return typeof win[OPEN_PLACE_GLOBAL] === 'function' && win[OPEN_PLACE_GLOBAL](place.name, place.x, place.y);
@@ -338,24 +351,25 @@ export function startPlayer({ monsters, doc = document }) {
     const realm = currentRealm(doc);
     if (realm === state.realm) return false;
     state.realm = realm;
-    showPinPane();
-    refreshHunted();
-    refreshCounts();
-    refreshPinList();
+    // The hunted marks go in with the realm's skulls, its pins just before the
+    // frame that draws them; the sidebar's lists follow in that frame too, after
+    // the application's own render.
+    refreshHuntedStyle();
+    win.requestAnimationFrame(() => {
+      showPins();
+      refreshTimersOnMarkers();
+      // The sidebar's lists after that frame, as the result cards come after the skulls.
+      win.setTimeout(() => {
+        markCards();
+        refreshCounts();
+        refreshPinList();
+      }, 0);
+    });
     if (!state.applying) record(true);
     return true;
   }
 
   // ---- pins ----
-
-  let PinIcon = null;
-  const pinIcons = new Map();
-  function pinIcon(glyph) {
-    if (!pinIcons.has(glyph)) {
-      pinIcons.set(glyph, new PinIcon({ className: `${P}-pin ${P}-pin-${glyph}`, iconSize: [24, 30], iconAnchor: [12, 29], popupAnchor: [0, -26] }));
-    }
-    return pinIcons.get(glyph);
-  }
 
   function pinPopup(pin) {
     const article = el(doc, 'article', `${CLASS.popup} ${P}-pin-popup`);
@@ -371,50 +385,35 @@ export function startPlayer({ monsters, doc = document }) {
     return article;
   }
 
-  function makePinMarker(pin) {
-    const { L } = state;
-    const marker = L.marker(linkCentre(pin.realm, pin.x, pin.y), {
-      icon: pinIcon(pin.glyph), title: pin.name, pane: pinPane(pin.realm), keyboard: false, [PIN_OPTION]: pin.id,
-    });
-    marker.bindPopup(() => pinPopup(store.doc.pins.find((p) => p.id === pin.id) || pin), { maxWidth: 300, minWidth: 230 });
-    return marker;
+  // A pin's popup, opened where the pin stands; `pan` false keeps the view (a link
+  // names its view). Whether it opened.
+  function openPin(id, { pan = true } = {}) {
+    const pin = store.doc.pins.find((p) => p.id === id);
+    const latLng = pin && pin.realm === state.realm ? state.pinLayers.get(pin.realm)?.latLngOf(id) : null;
+    if (!latLng) return false;
+    state.L.popup({ maxWidth: 300, minWidth: 230, offset: [0, -22], autoPan: pan, [PIN_OPTION]: id })
+      .setLatLng(latLng)
+      .setContent(pinPopup(pin))
+      .openOn(state.map);
+    return true;
   }
 
-  // Every realm's pins stay on the map, each realm in a pane of its own, and a
-  // realm switch only shows its pane and hides the others: the pins cost a realm
-  // switch nothing. Markers of unchanged pins are kept, so that an edit or a new
-  // pin touches one marker only.
-  const drawnPin = new Map();
+  // Every realm's pins as they are stored; only the shown realm's layer is on the map.
   function drawPins() {
-    if (!state.pinLayer) return;
-    const pins = store.doc.pins;
-    const keep = new Set(pins.map((p) => p.id));
-    for (const [id, marker] of state.pinMarkers) {
-      if (!keep.has(id)) {
-        state.pinLayer.removeLayer(marker);
-        state.pinMarkers.delete(id);
-        drawnPin.delete(id);
-      }
+    if (state.pinLayers.size === 0) return;
+    for (const [realm, layer] of state.pinLayers) {
+      layer.setPins(store.doc.pins.filter((p) => p.realm === realm), (p) => linkCentre(p.realm, p.x, p.y));
     }
-    const fresh = [];
-    for (const pin of pins) {
-      if (drawnPin.get(pin.id) === pin) continue;
-      const old = state.pinMarkers.get(pin.id);
-      if (old) state.pinLayer.removeLayer(old);
-      const marker = makePinMarker(pin);
-      state.pinMarkers.set(pin.id, marker);
-      drawnPin.set(pin.id, pin);
-      fresh.push(marker);
-    }
-    for (const marker of fresh) state.pinLayer.addLayer(marker);
-    showPinPane();
+    showPins();
   }
 
-  function showPinPane() {
-    for (const realm of REALM_IDS) {
-      const pane = state.map.getPane(pinPane(realm));
+  function showPins() {
+    for (const [realm, layer] of state.pinLayers) {
       const on = realm === state.realm;
-      if (pane.classList.contains(PIN_PANE_SHOWN) !== on) pane.classList.toggle(PIN_PANE_SHOWN, on);
+      if (state.map.hasLayer(layer) !== on) {
+        if (on) layer.addTo(state.map);
+        else layer.remove();
+      }
     }
   }
 
@@ -532,6 +531,12 @@ export function startPlayer({ monsters, doc = document }) {
   // name: nothing is done marker by marker, so a realm switch or a filter change
   // costs the page no more than before.
   function refreshHunted() {
+    refreshHuntedStyle();
+    markCards();
+    refreshTimersOnMarkers();
+  }
+
+  function refreshHuntedStyle() {
     const hunted = activeList(store.doc).hunted.map(splitMonsterKey).filter((k) => k && k.realm === state.realm);
     const shells = `.leaflet-marker-pane .${CLASS.markerShell}`;
     // Each selector ends in the shell's class, so the engine only tries them on shells.
@@ -539,8 +544,6 @@ export function startPlayer({ monsters, doc = document }) {
     ui.huntedStyle.textContent = titled.length
       ? `${titled.join(',\n')} { opacity: .34; }\n${titled.map((t) => `.${P}-hide-hunted ${t}`).join(',\n')} { display: none; }`
       : '';
-    markCards();
-    refreshTimersOnMarkers();
   }
 
   // A tick on each monster card of the result list: marks it hunted or not.
@@ -694,7 +697,8 @@ export function startPlayer({ monsters, doc = document }) {
     const input = el(doc, 'input', `${P}-field ${P}-respawn-field`);
     input.id = `${P}-respawn-${Math.random().toString(36).slice(2, 8)}`;
     label.htmlFor = input.id;
-    input.placeholder = 'e.g. 45:00';
+    input.placeholder = '45:00';
+    input.title = 'Minutes (45), m:ss (45:00) or h:mm:ss (1:30:00)';
     input.dataset.respawn = key;
     const seconds = respawnOf(d, key);
     if (seconds !== null) input.value = clockText(seconds * 1000);
@@ -714,7 +718,8 @@ export function startPlayer({ monsters, doc = document }) {
     const key = markerMonster(popup._source);
     if (key) article.append(monsterActions(key));
     else if (article.classList.contains(ADDON_CLASS.poiPopup)) {
-      const actions = el(doc, 'div', `${P}-popup-actions`);
+      // A section, as the other add-ons' additions to a place's popup are.
+      const actions = el(doc, 'section', `${P}-popup-actions`);
       actions.append(copyLinkButton());
       article.append(actions);
     } else return;
@@ -893,7 +898,15 @@ export function startPlayer({ monsters, doc = document }) {
     const rows = listed.slice(-PIN_LIST_MAX).reverse();
     const more = listed.length - rows.length;
     setText(ui.pinMore, more > 0 ? `…and ${more} more: search to find them.` : '');
-    ui.pinList.replaceChildren(...rows.map((pin) => {
+    ui.pinList.replaceChildren(...rows.map(pinRow));
+    listPinCards(matches, listed);
+  }
+
+  // A pin's row of the list, made once for each version of the pin.
+  const pinRows = new WeakMap();
+  function pinRow(pin) {
+    let row = pinRows.get(pin);
+    if (!row) {
       const li = el(doc, 'li', `${P}-pin-item`);
       const go = button('', `${P}-pin-go`, { 'data-pin-go': pin.id });
       go.append(el(doc, 'span', `${P}-pin ${P}-pin-${pin.glyph} ${P}-glyph-swatch`), el(doc, 'strong', '', pin.name));
@@ -901,9 +914,10 @@ export function startPlayer({ monsters, doc = document }) {
       const edit = button('Edit', `${P}-icon-button`, { 'data-pin-edit': pin.id, 'aria-label': `Edit pin ${pin.name}` });
       const remove = button('×', `${P}-icon-button ${P}-danger`, { 'data-pin-delete': pin.id, 'aria-label': `Delete pin ${pin.name}` });
       li.append(go, edit, remove);
-      return li;
-    }));
-    listPinCards(matches, listed);
+      row = li;
+      pinRows.set(pin, row);
+    }
+    return row;
   }
 
   // Pins the search finds, as cards after the monsters and places (in the
@@ -926,9 +940,10 @@ export function startPlayer({ monsters, doc = document }) {
   }
 
   function goToPin(id) {
-    const marker = state.pinMarkers.get(id);
-    if (!marker) return;
-    flyToAndOpen(state.map, marker.getLatLng(), () => marker._map && marker.openPopup());
+    const pin = store.doc.pins.find((p) => p.id === id);
+    const latLng = pin && state.pinLayers.get(pin.realm)?.latLngOf(id);
+    if (!latLng) return;
+    flyToAndOpen(state.map, latLng, () => openPin(id));
     closePanel(doc);
   }
 
@@ -1052,20 +1067,15 @@ export function startPlayer({ monsters, doc = document }) {
   whenMapReady(({ map, L }) => {
     state.map = map;
     state.L = L;
-    PinIcon = L.DivIcon.extend({
-      createIcon(oldIcon) {
-        const div = oldIcon && oldIcon.tagName === 'DIV' ? oldIcon : doc.createElement('div');
-        this._setIconStyles(div, 'icon');
-        return div;
-      },
-    });
     // Above the realm picture and its zone names, below the skulls and popups.
     map.createPane(PIN_PANE).style.zIndex = '580';
+    const PinLayer = createPinLayerClass(L, doc);
+    const glyphs = pinGlyphs(doc, () => {
+      for (const layer of state.pinLayers.values()) layer.redraw();
+    });
     for (const realm of REALM_IDS) {
-      const pane = map.createPane(pinPane(realm), map.getPane(PIN_PANE));
-      pane.classList.add(PIN_PANE_CLASS);
+      state.pinLayers.set(realm, new PinLayer(PIN_PANE, { className: `${P}-pins`, glyphs, onOpen: (id) => openPin(id) }));
     }
-    state.pinLayer = L.layerGroup().addTo(map);
     ui.huntedStyle = el(doc, 'style');
     ui.huntedStyle.id = `${P}-hunted-style`;
     doc.head.append(ui.huntedStyle);
@@ -1133,6 +1143,10 @@ export function startPlayer({ monsters, doc = document }) {
       if (win.location.hash !== currentLink()) applyLink(win.location.hash);
     });
     doc.addEventListener('click', onClick, true);
+    // The realm follows the active realm button as soon as the application has
+    // rendered it, so that a realm's pins show with its picture and skulls.
+    const realmSwitch = doc.querySelector(`.${CLASS.realmSwitch}`);
+    if (realmSwitch) new win.MutationObserver(() => syncRealm()).observe(realmSwitch, { subtree: true, attributeFilter: ['class'] });
     afterUserAction(['click'], () => syncRealm(), { delay: 30 });
     afterUserAction(['input', 'change'], () => {
       refreshPinList();

@@ -25,23 +25,43 @@ const DRAWINGS = {
   gem: ['#3f86d2', '<path d="M12 5.2 16.6 10.4 12 16 7.4 10.4Z" fill="#fff"/><path d="M7.4 10.4h9.2" stroke="#3f86d2" stroke-width="1"/>'],
 };
 
-const svgUrl = (body, symbol) => {
-  const svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 30">' +
+const svgData = (body, symbol) => {
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="24" height="30" viewBox="0 0 24 30">' +
     `<path d="${BODY}" transform="translate(0 1.3)" fill="#000" opacity=".45"/>` +
     `<path d="${BODY}" fill="${body}" stroke="#15170f" stroke-width="1.4"/>${symbol}</svg>`;
-  return `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
+  return `data:image/svg+xml,${encodeURIComponent(svg)}`;
 };
 
-const glyphRules = Object.entries(DRAWINGS).map(([name, [body, symbol]]) => `.player-pin-${name} { background-image: ${svgUrl(body, symbol)}; }`).join('\n');
+const glyphRules = Object.entries(DRAWINGS).map(([name, [body, symbol]]) => `.player-pin-${name} { background-image: url("${svgData(body, symbol)}"); }`).join('\n');
+
+// The drawings as bitmaps at the screen's pixel density, for the map's pin layer
+// (which copies a bitmap for each pin rather than drawing the vector drawing
+// again each time). `ready` is called as each one is made; `glyph(name)` gives the
+// bitmap, or null until it is made.
+export function pinGlyphs(doc, ready) {
+  const win = doc.defaultView;
+  const scale = Math.max(1, Math.ceil(win.devicePixelRatio || 1));
+  const made = new Map();
+  for (const [name, [body, symbol]] of Object.entries(DRAWINGS)) {
+    const img = new win.Image();
+    img.onload = () => {
+      const canvas = doc.createElement('canvas');
+      canvas.width = 24 * scale;
+      canvas.height = 30 * scale;
+      canvas.getContext('2d').drawImage(img, 0, 0, canvas.width, canvas.height);
+      made.set(name, canvas);
+      ready();
+    };
+    img.src = svgData(body, symbol);
+  }
+  return (name) => made.get(name) || null;
+}
 
 const CSS = `
 /* ---- pins ---- */
-.player-pin-pane { display: none; }
-.player-pin-pane.player-pin-pane-shown { display: block; }
 .player-more:empty { display: none; }
 .player-pin { background: center / contain no-repeat; border: 0; }
-.leaflet-marker-icon.player-pin { cursor: pointer; }
-.leaflet-marker-icon.player-pin:hover { filter: brightness(1.15); }
+.leaflet-container.player-pin-hover, .leaflet-grab.player-pin-hover { cursor: pointer; }
 ${glyphRules}
 .player-glyph-swatch { display: inline-block; width: 16px; height: 20px; flex: 0 0 auto; }
 
@@ -152,7 +172,10 @@ textarea.player-field { height: auto; padding: 7px 9px; resize: vertical; font: 
 .player-timer-due .player-timer-clock { color: #8ff0ad; }
 .player-transfer { flex-direction: row; flex-wrap: wrap; align-items: center; }
 .player-transfer .player-select { flex: 1 1 120px; }
-.sidebar label.player-file { position: relative; margin: 0; font-size: 12.5px; letter-spacing: 0; text-transform: none; color: var(--gold-bright); overflow: hidden; }
+.sidebar label.player-file {
+  position: relative; display: inline-flex; margin: 0; font-size: 12.5px; font-weight: 600; letter-spacing: 0; text-transform: none;
+  color: var(--gold-bright); overflow: hidden;
+}
 .player-file input { position: absolute; inset: 0; opacity: 0; cursor: pointer; font-size: 0; }
 .player-file:focus-within { outline: 2px solid #d6b65f88; outline-offset: 1px; }
 .player-message { font-size: 12.5px; line-height: 1.4; color: #a9e7b9; overflow-wrap: anywhere; }
@@ -179,7 +202,7 @@ textarea.player-field { height: auto; padding: 7px 9px; resize: vertical; font: 
 .player-popup-actions { display: flex; flex-wrap: wrap; align-items: center; gap: 6px; margin-top: 12px; padding-top: 10px; border-top: 1px solid #d6b65f33; }
 .player-respawn { display: flex; align-items: center; gap: 6px; flex: 1 0 100%; }
 .player-respawn label { font-size: 11px; font-weight: 700; letter-spacing: .12em; text-transform: uppercase; color: var(--muted); }
-.player-respawn .player-field { width: 84px; flex: 1 1 84px; }
+.player-respawn .player-field { width: 72px; flex: 1 1 72px; }
 .player-respawn-status { flex: 1 0 100%; font-size: 12px; color: var(--gold-bright); font-variant-numeric: tabular-nums; }
 .player-respawn-status:empty { display: none; }
 .player-pin-note { margin-top: 8px; white-space: pre-wrap; overflow-wrap: anywhere; font-size: 13px; }
@@ -209,6 +232,10 @@ textarea.player-field { height: auto; padding: 7px 9px; resize: vertical; font: 
 .player-due .monster-skull { animation: player-pulse 1s ease-in-out infinite; }
 @keyframes player-pulse { 50% { transform: scale(1.6); } }
 
+/* Where the map is too narrow for the hint and "Go to" side by side, "Go to" goes below it. */
+@media (max-width: 1180px) {
+  .player-goto { top: 56px; }
+}
 @media (max-width: 800px) {
   .player-goto { top: 10px; right: 10px; max-width: calc(100% - 70px); }
   .player-goto-input { width: 150px; }
