@@ -536,14 +536,27 @@ export function startPlayer({ monsters, doc = document }) {
     refreshTimersOnMarkers();
   }
 
+  // A style sheet per realm, written when the checklist changes; a realm switch
+  // only turns the realm's sheet on and the others off.
+  let huntedFor = null;
   function refreshHuntedStyle() {
-    const hunted = activeList(store.doc).hunted.map(splitMonsterKey).filter((k) => k && k.realm === state.realm);
-    const shells = `.leaflet-marker-pane .${CLASS.markerShell}`;
-    // Each selector ends in the shell's class, so the engine only tries them on shells.
-    const titled = hunted.map((k) => `${shells}[title="${win.CSS.escape(k.name)}"]`);
-    ui.huntedStyle.textContent = titled.length
-      ? `${titled.join(',\n')} { opacity: .34; }\n${titled.map((t) => `.${P}-hide-hunted ${t}`).join(',\n')} { display: none; }`
-      : '';
+    const list = activeList(store.doc);
+    if (huntedFor !== list) {
+      huntedFor = list;
+      const keys = list.hunted.map(splitMonsterKey).filter(Boolean);
+      const shells = `.leaflet-marker-pane .${CLASS.markerShell}`;
+      for (const [realm, style] of ui.huntedStyles) {
+        // Each selector ends in the shell's class, so the engine only tries them on shells.
+        const titled = keys.filter((k) => k.realm === realm).map((k) => `${shells}[title="${win.CSS.escape(k.name)}"]`);
+        const text = titled.length
+          ? `${titled.join(',\n')} { opacity: .34; }\n${titled.map((t) => `.${P}-hide-hunted ${t}`).join(',\n')} { display: none; }`
+          : '';
+        if (style.textContent !== text) style.textContent = text;
+      }
+    }
+    for (const [realm, style] of ui.huntedStyles) {
+      if (style.sheet && style.sheet.disabled !== (realm !== state.realm)) style.sheet.disabled = realm !== state.realm;
+    }
   }
 
   // A tick on each monster card of the result list: marks it hunted or not.
@@ -1076,9 +1089,12 @@ export function startPlayer({ monsters, doc = document }) {
     for (const realm of REALM_IDS) {
       state.pinLayers.set(realm, new PinLayer(PIN_PANE, { className: `${P}-pins`, glyphs, onOpen: (id) => openPin(id) }));
     }
-    ui.huntedStyle = el(doc, 'style');
-    ui.huntedStyle.id = `${P}-hunted-style`;
-    doc.head.append(ui.huntedStyle);
+    ui.huntedStyles = new Map(REALM_IDS.map((realm) => {
+      const style = el(doc, 'style');
+      style.id = `${P}-hunted-${realm}`;
+      doc.head.append(style);
+      return [realm, style];
+    }));
     const stage = doc.querySelector(`.${CLASS.mapStage}`);
     if (stage) {
       startPointer(stage);

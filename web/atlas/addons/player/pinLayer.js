@@ -9,7 +9,7 @@
 const SIZE = [24, 30];
 const ANCHOR = [12, 29];
 // Pins drawn beyond the view's edges, so that a short pan shows no gap.
-const MARGIN = 0.25;
+const MARGIN = 0.1;
 
 export function createPinLayerClass(L, doc) {
   return L.Layer.extend({
