@@ -63,6 +63,8 @@ async function addPin(page, latLng, { name, note = '', glyph = 'pin' }) {
   await page.click(`.player-pin-form input[value="${glyph}"]`, { force: true });
   await page.click('.player-pin-form button[type="submit"]');
   await page.waitForFunction((n) => [...document.querySelectorAll('.player-pin-list strong')].some((s) => s.textContent === n), name);
+  // The editor's popup may have panned the map: it stands still again first.
+  await settled(page);
 }
 
 test('the pointer readout names the zone and its coordinates, and nothing off the zones', async () => {

@@ -132,7 +132,9 @@ export function startPlayer({ monsters, doc = document }) {
 
   // ---- go to a spot ----
 
-  function startGoto(stage) {
+  // In the sidebar, under the zone list it reads, rather than over the map, where
+  // it would cover the popups that open near the top of the map.
+  function startGoto(zoneField) {
     const form = el(doc, 'form', `${P}-goto`);
     form.setAttribute('role', 'search');
     const label = el(doc, 'label', `${P}-goto-label`, 'Go to');
@@ -150,7 +152,7 @@ export function startPlayer({ monsters, doc = document }) {
     error.id = `${ID.goto}Error`;
     error.setAttribute('role', 'alert');
     form.append(label, input, go, error);
-    stage.append(form);
+    zoneField.after(form);
     form.addEventListener('submit', (event) => {
       event.preventDefault();
       const realm = state.realm;
@@ -166,6 +168,7 @@ export function startPlayer({ monsters, doc = document }) {
       form.classList.remove(`${P}-goto-bad`);
       input.removeAttribute('aria-invalid');
       showGotoMark(gotoLatLng(realm, spot));
+      closePanel(doc);
     });
     input.addEventListener('input', () => {
       if (!form.classList.contains(`${P}-goto-bad`)) return;
@@ -659,6 +662,11 @@ export function startPlayer({ monsters, doc = document }) {
       return li;
     });
     ui.timerList.replaceChildren(...items);
+    // The open popup's line of time left.
+    for (const section of doc.querySelectorAll(`.leaflet-popup .${P}-monster-actions`)) {
+      const t = store.doc.timers.find((x) => x.monster === section.dataset.monster);
+      setText(section.querySelector(`.${P}-respawn-status`), t ? (t.endsAt > now ? `Respawns in ${clockText(t.endsAt - now)}` : 'Respawned') : '');
+    }
     ui.timerEmpty.hidden = items.length > 0;
     refreshTimersOnMarkers();
     for (const t of timers) {
@@ -1096,15 +1104,14 @@ export function startPlayer({ monsters, doc = document }) {
       return [realm, style];
     }));
     const stage = doc.querySelector(`.${CLASS.mapStage}`);
-    if (stage) {
-      startPointer(stage);
-      startGoto(stage);
-    }
+    if (stage) startPointer(stage);
     startContextMenu();
 
     whenElement(SELECTOR.resetButton, (reset) => {
       ui.section = buildSection();
       reset.before(ui.section);
+      const zoneField = doc.querySelector(`.${CLASS.zoneField}`);
+      if (zoneField) startGoto(zoneField);
       const actions = doc.querySelector(`.${CLASS.topbarActions}`);
       if (actions) {
         const copy = button('Copy link', `${P}-header-button`);

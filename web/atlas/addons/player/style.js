@@ -65,32 +65,30 @@ const CSS = `
 ${glyphRules}
 .player-glyph-swatch { display: inline-block; width: 16px; height: 20px; flex: 0 0 auto; }
 
-/* ---- the pointer readout and "Go to" over the map ---- */
+/* ---- the pointer readout over the map, "Go to" in the sidebar ---- */
 .player-pointer {
   position: absolute; z-index: 500; left: 14px; bottom: 14px; margin: 0; padding: 7px 12px; border-radius: 999px;
   background: #0e110fe6; border: 1px solid var(--line); color: var(--text); font-size: 12px; font-variant-numeric: tabular-nums;
   pointer-events: none; white-space: nowrap; visibility: hidden;
 }
 .player-pointer.player-pointer-on { visibility: visible; }
-.player-goto {
-  position: absolute; z-index: 510; top: 12px; right: 14px; display: flex; align-items: center; gap: 6px; flex-wrap: wrap;
-  justify-content: flex-end; max-width: min(420px, calc(100% - 80px)); padding: 5px 5px 5px 12px; border-radius: 10px;
-  background: #0e110fe6; border: 1px solid var(--line); box-shadow: 0 6px 16px #0009;
-}
-.player-goto-label { font-size: 11px; font-weight: 700; letter-spacing: .14em; text-transform: uppercase; color: var(--muted); }
+.player-goto { display: grid; grid-template-columns: minmax(0, 1fr) auto; gap: 6px; margin: 0; }
+.sidebar .player-goto-label { grid-column: 1 / -1; margin: 0; }
 .player-goto-input {
-  width: 210px; height: 32px; padding: 0 10px; border-radius: 7px; border: 1px solid #dde1bf2e; background: #111410; outline: none;
+  width: 100%; height: 40px; padding: 0 12px; border-radius: 8px; border: 1px solid #dde1bf2e; background: #111410; outline: none;
+  transition: border-color .15s, box-shadow .15s;
 }
 .player-goto-input::placeholder { color: #7d8272; }
 .player-goto-input:focus { border-color: #d6b65fa0; box-shadow: 0 0 0 3px #d6b65f22; }
 .player-goto-bad .player-goto-input { border-color: #e0675f; }
 .player-goto-button {
-  height: 32px; padding: 0 12px; border-radius: 7px; border: 1px solid #d6b65f80; background: #d6b65f1f; color: var(--gold-bright);
+  height: 40px; padding: 0 16px; border-radius: 8px; border: 1px solid #d6b65f80; background: #d6b65f1f; color: var(--gold-bright);
   font-weight: 600; cursor: pointer;
 }
 .player-goto-button:hover { background: #d6b65f33; }
-.player-goto-error { flex: 1 0 100%; margin: 2px 4px 3px 0; font-size: 12px; line-height: 1.35; color: #ff9b93; text-align: left; }
+.player-goto-error { grid-column: 1 / -1; font-size: 12px; line-height: 1.4; color: #ff9b93; }
 .player-goto-error:empty { display: none; }
+.sidebar.named-browser-mode > .player-goto { display: none; }
 .player-goto-mark { border-radius: 50%; border: 3px solid #f3d77c; box-shadow: 0 0 0 3px #0009, 0 0 18px #f3d77c; animation: player-ring 1.4s ease-out infinite; }
 @keyframes player-ring { 0% { transform-origin: center; opacity: 1; } 70% { opacity: .35; } 100% { opacity: 1; } }
 
@@ -232,13 +230,7 @@ textarea.player-field { height: auto; padding: 7px 9px; resize: vertical; font: 
 .player-due .monster-skull { animation: player-pulse 1s ease-in-out infinite; }
 @keyframes player-pulse { 50% { transform: scale(1.6); } }
 
-/* Where the map is too narrow for the hint and "Go to" side by side, "Go to" goes below it. */
-@media (max-width: 1180px) {
-  .player-goto { top: 56px; }
-}
 @media (max-width: 800px) {
-  .player-goto { top: 10px; right: 10px; max-width: calc(100% - 70px); }
-  .player-goto-input { width: 150px; }
   .player-header-button { padding: 6px 10px; }
 }
 `;
