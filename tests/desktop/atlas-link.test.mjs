@@ -80,3 +80,19 @@ test('"Copy link" with the real pointer: on the clipboard, or offered selected t
     assert.ok(back === result.href || back.startsWith('unreadable'), back);
   }
 });
+
+test('Export in the desktop window: the data offered, selected, as the JSON file would hold it', async () => {
+  const { x, app } = d;
+  await app.eval('atlas', "document.querySelector('.player-offer').hidden = true; return 1;");
+  await clickElement(x, app, 'atlas', '#atlasExport');
+  const offered = await waitFor(async () => {
+    const r = JSON.parse(await app.eval('atlas', `
+      const offer = document.querySelector('.player-offer');
+      const area = offer.querySelector('textarea');
+      return JSON.stringify({ shown: !offer.hidden, text: area.value, selected: area.value.slice(area.selectionStart, area.selectionEnd), focused: document.activeElement === area });`));
+    return r.shown ? r : null;
+  }, { what: 'the export offered' });
+  const doc = JSON.parse(offered.text);
+  assert.deepEqual([doc.format, doc.version, Array.isArray(doc.pins)], ['orrim-atlas-player', 1, true]);
+  assert.deepEqual([offered.selected, offered.focused], [offered.text, true]);
+});
