@@ -77,13 +77,17 @@ export const CLASS = Object.freeze({
 // Class names one add-on renders and another reads: the points of interest's
 // icons (a town carries the badge of a stack it shares with skulls) and popups
 // (where the dungeon maps add "Go to dungeon"), the dungeon monsters' skulls and
-// their result cards (counted among the monsters, unlike the place cards).
+// their result cards (counted among the monsters, unlike the place cards), and
+// the dungeons' button in an entrance's popup.
 export const ADDON_CLASS = Object.freeze({
   poiMarkerShell: 'poi-marker-shell',
   poiTownPriority: 'poi-town-priority',
   poiPopup: 'poi-popup',
   dungeonMarkerShell: 'dungeon-monster-shell',
   dungeonResultCard: 'dungeon-result-card',
+  // "Go to dungeon" in an entrance's popup: the popup's last element, which the
+  // player's own actions go before.
+  goDungeonButton: 'go-dungeon-btn',
 });
 
 // "symbol-named", "symbol-towns", …: the symbol box of a "Locations" row.

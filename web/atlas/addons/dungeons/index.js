@@ -16,7 +16,7 @@ import { PICTURE_DIR, dungeonsByName, listedMonsters, optionText } from './layou
 
 const DUNGEON_SHELL = ADDON_CLASS.dungeonMarkerShell;
 const DUNGEON_CARD = ADDON_CLASS.dungeonResultCard;
-const GO_BUTTON = 'go-dungeon-btn';
+const GO_BUTTON = ADDON_CLASS.goDungeonButton;
 const FOCUS_PADDING = [36, 36];
 // Labels stand in a pane of their own above the markers, so that no skull covers
 // a dungeon's name; each is as wide as its picture on screen leaves room for (at

@@ -726,7 +726,7 @@ export function startPlayer({ monsters, doc = document }) {
     const killed = button('Killed now', `${P}-button ${P}-primary`, { 'data-killed': key });
     respawnRow.append(label, input, killed);
     const timer = d.timers.find((t) => t.monster === key);
-    const status = el(doc, 'p', `${P}-respawn-status`, timer ? (timer.endsAt > Date.now() ? `Respawns in ${clockText(timer.endsAt - Date.now())}` : 'Respawned') : '');
+    const status = el(doc, 'div', `${P}-respawn-status`, timer ? (timer.endsAt > Date.now() ? `Respawns in ${clockText(timer.endsAt - Date.now())}` : 'Respawned') : '');
     section.append(hunt, copyLinkButton(), respawnRow, status);
     return section;
   }
@@ -742,7 +742,7 @@ export function startPlayer({ monsters, doc = document }) {
       // A section, as the other add-ons' additions to a place's popup are.
       const actions = el(doc, 'section', `${P}-popup-actions`);
       actions.append(copyLinkButton());
-      article.append(actions);
+      article.insertBefore(actions, article.querySelector(`.${ADDON_CLASS.goDungeonButton}`));
     } else return;
     // Laid out again for the longer content; not update(), which would build the
     // content anew from the marker's function and drop what was added.
