@@ -39,6 +39,7 @@ export async function timeRealmSwitches(page, { samples, pins, tag = 'switch' })
     const pinCount = () => Number(document.querySelector('.leaflet-playerPins-pane canvas')?.dataset.pins ?? 0);
     const byText = (t) => [...document.querySelectorAll('.realm-switch button')].find((b) => b.textContent === t);
     const times = [];
+    const listed = [];
     for (let i = 0; i < samples; i++) {
       const [label, tiles, count, realm] = i % 2 === 0 ? ['Midgard', 12, 225, 'midgard'] : ['Albion', 48, 212, 'albion'];
       await tickOnce();
@@ -52,10 +53,14 @@ export async function timeRealmSwitches(page, { samples, pins, tag = 'switch' })
       while (pinCount() !== pins[realm]);
       times.push(performance.now() - t0);
       performance.mark(`${tag}-e${n}`);
+      // The sidebar's pin list follows on its own (for the record).
+      const pinTotal = () => document.querySelector('.player-section .player-subtitle .player-count')?.textContent;
+      while (pinTotal() !== String(pins[realm])) await tickOnce();
+      listed.push(performance.now() - t0);
       while (document.querySelector('.results-list[aria-busy]')) await tickOnce();
       await new Promise((r) => setTimeout(r, 50));
     }
-    return times;
+    return { times, listed };
   }, { samples, pins, tag });
 }
 
@@ -128,10 +133,13 @@ export async function playerFigures() {
     const none = { albion: 0, hibernia: 0, midgard: 0 };
     const withData = [];
     const without = [];
+    const sidebar = [];
     // In turns, so that both see the same machine.
     for (let round = 0; round < ROUNDS; round++) {
-      without.push(...(await timeRealmSwitches(plain, { samples: 2, pins: none, tag: 'plain' })));
-      withData.push(...(await timeRealmSwitches(seeded, { samples: 2, pins, tag: 'seeded' })));
+      without.push(...(await timeRealmSwitches(plain, { samples: 2, pins: none, tag: 'plain' })).times);
+      const seen = await timeRealmSwitches(seeded, { samples: 2, pins, tag: 'seeded' });
+      withData.push(...seen.times);
+      sidebar.push(...seen.listed);
     }
     const a = stats(without);
     const b = stats(withData);
@@ -146,6 +154,8 @@ export async function playerFigures() {
     const ratio = cb.median / ca.median;
     console.log(`  ${'  1,000 pins (333 a realm), 681 hunted'.padEnd(44)} ${ms(b.median)} ${ms(b.p95)}   ${ms(cb.median).padStart(22)}   ` +
       `${ratio.toFixed(2)}x (wall ${(b.median / a.median).toFixed(2)}x; target <= 1.10x) ${ratio <= 1.1 ? 'OK' : 'OVER TARGET'}`);
+    const side = stats(sidebar);
+    console.log(`  ${"  … and the sidebar's pin list follows".padEnd(44)} ${ms(side.median)} ${ms(side.p95)}   (no target)`);
     try {
       const added = await timeAddPin(seeded, 20);
       const s = stats(added.sync);

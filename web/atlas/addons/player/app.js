@@ -61,6 +61,10 @@ export function startPlayer({ monsters, doc = document }) {
 
   // ---- small helpers ----
 
+  // `fn` when the page has nothing else to do (within a fifth of a second), or a
+  // little later where the engine cannot tell.
+  const whenIdle = (fn) => (typeof win.requestIdleCallback === 'function' ? win.requestIdleCallback(fn, { timeout: 200 }) : win.setTimeout(fn, 50));
+
   function button(text, className = `${P}-button`, attrs = {}) {
     const b = el(doc, 'button', className, text);
     b.type = 'button';
@@ -361,12 +365,13 @@ export function startPlayer({ monsters, doc = document }) {
     win.requestAnimationFrame(() => {
       showPins();
       refreshTimersOnMarkers();
-      // The sidebar's lists after that frame, as the result cards come after the skulls.
-      win.setTimeout(() => {
+      // The sidebar's lists once that frame is out and the page is idle, as the
+      // result cards come after the skulls.
+      whenIdle(() => {
         markCards();
         refreshCounts();
         refreshPinList();
-      }, 0);
+      });
     });
     if (!state.applying) record(true);
     return true;
