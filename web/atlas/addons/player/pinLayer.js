@@ -62,7 +62,8 @@ export function createPinLayerClass(L, doc) {
 
     onAdd(map) {
       map.getPane(this._paneName).append(this._canvas);
-      this._draw();
+      // A zoom under way (a realm switch's fit) hides the canvas and draws it when it ends.
+      if (!map._animatingZoom) this._draw();
     },
 
     onRemove(map) {
