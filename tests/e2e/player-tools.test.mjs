@@ -165,8 +165,16 @@ test('a pinned result shows each figure’s difference and the pinned inputs bes
     ['Total dexterity in template and buffed', '230', '250'],
     ['Mastery of the Art value in % (Trained 0/9)', '0', '0'],
   ]);
+  // The result lines carry the difference too, once each however often they change,
+  // and their stored copies stay as the tool wrote them.
+  await page.fill('#totalDexterityCastspeed', '251');
+  await page.fill('#totalDexterityCastspeed', '250');
+  assert.match(await page.textContent('#castspeedSpellResult'), /^1\.37\s+sec \(\u22120\.06\)$/);
+  assert.match(await page.textContent('#castspeedDelveResult'), /^68\.50% \(\u22123\.00\) of initial spell speed/);
+  assert.equal(await stored(page, 'sres'), '"<span class=\\"resultLeft\\">1.37</span>  sec"');
   await page.click(pin);
   assert.equal(await page.isVisible('#castspeedResult .pin-compare'), false);
+  assert.equal(await page.$('#castspeedResult .pin-diff'), null);
 
   // The pet planner pins its summary.
   await page.evaluate(() => {

@@ -72,7 +72,9 @@ export function initSpellTarget(resist, changed) {
     return records;
   };
 
+  const panel = field.closest('.tool-panel');
   const closeList = () => {
+    panel?.classList.remove('has-open-list');
     list.hidden = true;
     list.replaceChildren();
     field.setAttribute('aria-expanded', 'false');
@@ -140,6 +142,7 @@ export function initSpellTarget(resist, changed) {
       }
     }
     list.hidden = false;
+    panel?.classList.add('has-open-list');
     field.setAttribute('aria-expanded', 'true');
   };
 

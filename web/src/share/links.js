@@ -100,13 +100,21 @@ function dropQuery(route) {
   }
 }
 
-function endPreview({ keep }) {
-  if (!preview) return;
+// Ends the shown link: its tool's keys are written again and the banner goes.
+// Returns its tool, or null when no link was shown.
+function closePreview() {
+  if (!preview) return null;
   const { tool, banner } = preview;
   preview = null;
   releaseKeys(tool.keys);
   banner.hidden = true;
   banner.replaceChildren();
+  return tool;
+}
+
+function endPreview({ keep }) {
+  const tool = closePreview();
+  if (!tool) return;
   // Keeping stores what the tool shows (its calculation saves); discarding reads the
   // stored entries back.
   if (keep) tool.commit();
@@ -116,12 +124,7 @@ function endPreview({ keep }) {
 
 // Another character came in: a link being shown is dropped, its tool then reloads.
 export function dropLinkPreview() {
-  if (!preview) return;
-  const { tool, banner } = preview;
-  preview = null;
-  releaseKeys(tool.keys);
-  banner.hidden = true;
-  banner.replaceChildren();
+  closePreview();
 }
 
 // Reads the address; shows a link's inputs or says it was not understood.

@@ -5,6 +5,7 @@ import { onPlannerUpdate } from '../bdpet/planner.js';
 import { TOOLS } from './tools.js';
 
 const MINUS = '\u2212';
+const WATCH = { childList: true, subtree: true, characterData: true };
 
 // "(−0.12)": now against pinned, with the figure's own decimals; no number, no text.
 export function differenceText(now, pinned, decimals) {
@@ -58,7 +59,37 @@ export function compareNodes(pinned, figures, inputs) {
     return tr;
   });
   const title = cell('h3', 'Compared with the pinned result');
-  return [title, table(['Result', 'Pinned', 'Now'], figureRows), table(['Input', 'Pinned', 'Now'], inputRows)];
+  const figureTable = table(['Result', 'Pinned', 'Now'], figureRows);
+  figureTable.classList.add('pin-figures');
+  return [title, figureTable, table(['Input', 'Pinned', 'Now'], inputRows)];
+}
+
+// Where a difference goes in a result line: after the figure's unit when one word
+// follows the figure ("1.43 sec (−0.12)"), else straight after the figure
+// ("71.50% (−3.00) of initial spell speed").
+function placeDifference(span, node) {
+  const next = span.nextSibling;
+  if (next && next.nodeType === 3 && /^\s*[A-Za-z%]+\s*$/.test(next.nodeValue)) next.after(' ', node);
+  else span.after(' ', node);
+}
+
+function clearDifferences(card) {
+  for (const old of card.querySelectorAll('.pin-inline')) {
+    const gap = old.previousSibling;
+    if (gap && gap.nodeType === 3 && gap.nodeValue === ' ') gap.remove();
+    old.remove();
+  }
+}
+
+function writeDifferences(card, pinned, figures) {
+  clearDifferences(card);
+  figures.forEach((f, i) => {
+    const old = pinned.figures[i];
+    if (!f.span || !old || !f.span.isConnected) return;
+    const diff = differenceText(f.value, old.value, Math.max(f.decimals, old.decimals));
+    if (!diff) return;
+    placeDifference(f.span, cell('span', diff, `pin-diff pin-inline${diff.startsWith('(\u00b1') ? ' is-same' : ''}`));
+  });
 }
 
 function setUp(tool, card, watched) {
@@ -73,8 +104,20 @@ function setUp(tool, card, watched) {
   compare.className = 'pin-compare';
   compare.hidden = true;
   compare.setAttribute('aria-live', 'polite');
-  row.append(button);
-  card.append(row, compare);
+  // The button sits in the card's heading row, so the card is no taller for it.
+  const title = card.querySelector(':scope > .result-title, .tool-panel-header');
+  if (title && title.classList.contains('result-title')) {
+    const head = document.createElement('div');
+    head.className = 'result-head';
+    title.before(head);
+    head.append(title, button);
+  } else if (title) {
+    title.append(button);
+  } else {
+    row.append(button);
+    card.append(row);
+  }
+  card.append(compare);
 
   let pinned = null;
   const label = () => {
@@ -84,9 +127,19 @@ function setUp(tool, card, watched) {
     button.setAttribute('aria-pressed', pinned ? 'true' : 'false');
     card.classList.toggle('is-pinned', Boolean(pinned));
   };
+  // The differences written into the result lines must not wake the watcher again.
+  let observer = null;
+  const quietly = (fn) => {
+    observer?.disconnect();
+    fn();
+    observer?.takeRecords();
+    if (observer) observer.observe(watched, WATCH);
+  };
   const render = () => {
     if (!pinned) return;
-    compare.replaceChildren(...compareNodes(pinned, tool.figures(), tool.inputs()));
+    const figures = tool.figures();
+    quietly(() => writeDifferences(card, pinned, figures));
+    compare.replaceChildren(...compareNodes(pinned, figures, tool.inputs()));
   };
   let queued = false;
   const soon = () => {
@@ -101,11 +154,17 @@ function setUp(tool, card, watched) {
     pinned = pinned ? null : { figures: tool.figures(), inputs: tool.inputs() };
     compare.hidden = !pinned;
     if (pinned) render();
-    else compare.replaceChildren();
+    else {
+      compare.replaceChildren();
+      quietly(() => clearDifferences(card));
+    }
     label();
   });
   label();
-  if (watched) new MutationObserver(soon).observe(watched, { childList: true, subtree: true, characterData: true });
+  if (watched) {
+    observer = new MutationObserver(soon);
+    observer.observe(watched, WATCH);
+  }
   const section = card.closest('.page');
   section?.addEventListener('input', soon);
   section?.addEventListener('change', soon);

@@ -128,7 +128,10 @@ function lineFigures(defs) {
     if (!el) continue;
     const span = el.classList.contains('resultLeft') ? el : el.querySelector('.resultLeft');
     const shown = (span ? span.textContent : '').trim();
-    out.push({ label, ...readFigure(shown), text: shown + (readFigure(shown).value === null ? '' : unit) });
+    const figure = { label, ...readFigure(shown), text: shown + (readFigure(shown).value === null ? '' : unit) };
+    // Where the figure stands in its line, for a difference written beside it.
+    Object.defineProperty(figure, 'span', { value: span, enumerable: false });
+    out.push(figure);
   }
   return out;
 }
