@@ -201,9 +201,14 @@ function addCopyButton(tool) {
   const status = document.createElement('span');
   status.className = 'share-status';
   status.setAttribute('role', 'status');
-  const widget = header.querySelector('.widget-launch-btn');
-  header.insertBefore(button, widget);
-  header.insertBefore(status, button);
+  // The header's buttons stay together, beside the title or, where it leaves no
+  // room, on a row of their own under it.
+  const widget = header.querySelector(':scope > .widget-launch-btn');
+  const group = document.createElement('div');
+  group.className = 'tool-actions';
+  header.insertBefore(group, widget);
+  group.append(status, button);
+  if (widget) group.append(widget);
   let timer = 0;
   button.addEventListener('click', async () => {
     const url = linkUrl(window.location, tool.route, tool.current());
