@@ -59,6 +59,21 @@ function switches(n) {
   return out;
 }
 
+// The planner's own redraw (a level change and back), the floor of any switch that
+// shows the planner.
+function plannerChanges(n) {
+  const level = document.getElementById('bdPlayerLevel');
+  const out = [];
+  for (let i = 0; i < n; i++) {
+    const t0 = performance.now();
+    level.value = level.value === '45' ? '44' : '45';
+    level.dispatchEvent(new Event('change'));
+    void document.body.offsetHeight;
+    out.push(performance.now() - t0);
+  }
+  return out;
+}
+
 function keystrokes({ samples, batch }) {
   const field = document.getElementById('sdTarget');
   const bare = document.createElement('input');
@@ -110,6 +125,10 @@ try {
     console.log(`${`(bare select change, #${route})`.padEnd(34)} ${fmt(base.median)} ${fmt(base.p95)}`);
     line(`switch, every tool, #${route} shown`, stats(run.switch), base, SWITCH_TARGET_MS);
     line('  of which the tools\u2019 reload', stats(run.reload), base, SWITCH_TARGET_MS);
+    if (route === 'bdpet') {
+      const planner = stats(await page.evaluate(plannerChanges, SWITCHES));
+      console.log(`${'(planner level change alone, #bdpet)'.padEnd(34)} ${fmt(planner.median)} ${fmt(planner.p95)}`);
+    }
   }
   // The second page reloads on the storage event; its own figure is the reload.
   const otherMs = await other.evaluate(() => window.lastCharacterSwitchMs());

@@ -101,6 +101,9 @@ function closeForm() {
 function act(change) {
   const before = doc.active;
   try {
+    // Another window may have changed the characters since this one last heard.
+    const stored = readDocument(localStorage);
+    if (!stored.unreadable) doc = stored.doc;
     change();
   } catch (err) {
     if (!(err instanceof CharacterError)) console.error(err);
