@@ -1,5 +1,5 @@
 // A character switch (every tool reloaded, in the window that switches and in a
-// second page of the origin) and a keystroke in the spell damage Target field, in
+// second page of the origin, then with the switching page alone) and a keystroke in the spell damage Target field, in
 // Chromium against --serve. Each figure includes the layout the change causes, and
 // stands next to a baseline from the same page: the same event on a bare element.
 //
@@ -133,6 +133,12 @@ try {
   // The second page reloads on the storage event; its own figure is the reload.
   const otherMs = await other.evaluate(() => window.lastCharacterSwitchMs());
   console.log(`${'second page, last reload'.padEnd(34)} ${fmt(otherMs)}`);
+  // The second page works through every switch at the same moment, on the same
+  // cores; without it the switching window has them to itself.
+  await other.close();
+  await page.evaluate(() => { location.hash = 'bdpet'; });
+  const alone = await page.evaluate(switches, SWITCHES);
+  line('switch, #bdpet, no second page', stats(alone.switch), stats(alone.bare), SWITCH_TARGET_MS);
 
   await page.evaluate(() => { location.hash = 'spelldamage'; });
   const keys = await page.evaluate(keystrokes, { samples: KEY_SAMPLES, batch: KEY_BATCH });

@@ -45,14 +45,21 @@ function say(text, warning = false) {
 
 function render() {
   const { select } = els;
-  select.replaceChildren(...doc.list.map((c) => {
-    const option = document.createElement('option');
-    option.value = c.id;
-    option.textContent = c.name;
-    return option;
-  }));
-  select.value = doc.active;
-  els.deleteBtn.disabled = doc.list.length <= 1;
+  // The options are made again only when the list changed: a switch alone leaves
+  // them, and the navigation column needs no new layout.
+  const same = select.options.length === doc.list.length
+    && doc.list.every((c, i) => select.options[i].value === c.id && select.options[i].textContent === c.name);
+  if (!same) {
+    select.replaceChildren(...doc.list.map((c) => {
+      const option = document.createElement('option');
+      option.value = c.id;
+      option.textContent = c.name;
+      return option;
+    }));
+  }
+  if (select.value !== doc.active) select.value = doc.active;
+  const single = doc.list.length <= 1;
+  if (els.deleteBtn.disabled !== single) els.deleteBtn.disabled = single;
 }
 
 function activeName() {
