@@ -210,9 +210,13 @@ function checkName(doc, text, exceptId) {
 // their defaults). On failure (storage full) the previous live entries go back.
 function putLive(storage, entries, previous) {
   try {
+    // Only what differs is written: every write reaches each other window as an event.
     for (const key of ENTRY_KEYS) {
-      if (key in entries) storage.setItem(key, entries[key]);
-      else storage.removeItem(key);
+      if (key in entries) {
+        if (entries[key] !== previous[key]) storage.setItem(key, entries[key]);
+      } else if (key in previous) {
+        storage.removeItem(key);
+      }
     }
   } catch (_) {
     // Everything out first: the room that frees lets the previous texts back in.
