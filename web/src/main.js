@@ -16,6 +16,8 @@ import {
 } from './home.js';
 import { initVemmoDesktop } from './desktop.js';
 import * as monsterList from './monsterlist/index.js';
+import { initPlayerTools } from './share/index.js';
+import { lastCharacterSwitchMs } from './characters/picker.js';
 
 Object.assign(window, logreader);
 Object.assign(window, calc, bdpet, monsterList, {
@@ -29,6 +31,8 @@ Object.assign(window, calc, bdpet, monsterList, {
   parseRealmPopulationValue,
   updateOrrimLaunchCountdown,
   initVemmoDesktop,
+  initPlayerTools,
+  lastCharacterSwitchMs,
 });
 
 // Start-up order: the router first, then every tool. Tools that are not part of
@@ -46,6 +50,7 @@ const STARTUP = [
   'initMonsterList',
   'initLogReader',
   'initBDPetCalculator',
+  'initPlayerTools',
 ];
 
 function runStartup() {
