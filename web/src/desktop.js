@@ -10,8 +10,11 @@ export const WIDGET_SIZES = {
   evade: [500, 720],
   offhand: [470, 570],
   bowspeed: [500, 760],
+  logmeter: [260, 180],
 };
 const DEFAULT_WIDGET_SIZE = [500, 720];
+// The meter is glanced at over the game: small, and above every other window.
+const SMALL_WIDGETS = { logmeter: { minWidth: 220, minHeight: 150, alwaysOnTop: true } };
 
 export function widgetLabel(route) {
   return route === 'evade' ? 'widget-evade-chance' : 'widget-' + route;
@@ -36,6 +39,7 @@ export function widgetOptions(route, title) {
     transparent: true,
     center: true,
     focus: true,
+    ...SMALL_WIDGETS[route],
   };
 }
 

@@ -16,6 +16,7 @@ import {
 } from './home.js';
 import { initVemmoDesktop } from './desktop.js';
 import * as monsterList from './monsterlist/index.js';
+import { initLogMeter } from './logmeter/index.js';
 
 Object.assign(window, logreader);
 Object.assign(window, calc, bdpet, monsterList, {
@@ -29,6 +30,7 @@ Object.assign(window, calc, bdpet, monsterList, {
   parseRealmPopulationValue,
   updateOrrimLaunchCountdown,
   initVemmoDesktop,
+  initLogMeter,
 });
 
 // Start-up order: the router first, then every tool. Tools that are not part of
@@ -46,6 +48,7 @@ const STARTUP = [
   'initMonsterList',
   'initLogReader',
   'initBDPetCalculator',
+  'initLogMeter',
 ];
 
 function runStartup() {

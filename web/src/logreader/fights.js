@@ -9,6 +9,8 @@
 // worked out again for any gap, and a log of many hours keeps a few thousand entries.
 
 export const DEFAULT_FIGHT_GAP = 15;
+// Where the log reader keeps the gap; the meter reads it there.
+export const FIGHT_GAP_KEY = 'lr_gap';
 export const MIN_FIGHT_GAP = 5;
 export const MAX_FIGHT_GAP = 120;
 // The meter's "recent" damage per second looks back this far in log time.
