@@ -3,7 +3,7 @@
 // and choice lists that open in the page's colours.
 import { initChoiceLists } from './choice-list.js';
 import {
-  CLICK_THROUGH_HINT, applyOverlay, isComposited, overlayControls, overlayFrom, readOverlay, routeOfLabel, saveOverlay,
+  CLICK_THROUGH_HINT, NOT_COMPOSITED_NOTE, applyOverlay, isComposited, overlayControls, overlayFrom, readOverlay, routeOfLabel, saveOverlay,
 } from './overlay.js';
 
 export const WIDGET_SIZES = {
@@ -209,9 +209,12 @@ function widgetsList(bridge) {
   panel.setAttribute('aria-label', 'Widgets');
   panel.innerHTML =
     '<h2 class="vemmo-widgets-title">Widgets</h2>' +
+    '<p class="vemmo-overlay-note vemmo-widgets-note" hidden></p>' +
     '<p class="vemmo-widgets-empty">No widget is open. The Widget buttons of the calculators and the log reader open one.</p>' +
     '<div class="vemmo-widgets-rows"></div>';
   const empty = panel.querySelector('.vemmo-widgets-empty');
+  const note = panel.querySelector('.vemmo-widgets-note');
+  note.textContent = NOT_COMPOSITED_NOTE;
   const rowsEl = panel.querySelector('.vemmo-widgets-rows');
   const rows = new Map(); // label -> controls
   let composited = true;
@@ -238,6 +241,7 @@ function widgetsList(bridge) {
       const route = routeOfLabel(label);
       const controls = overlayControls({
         name: widgetTitle(route).replace(/ Widget$/, ''),
+        note: false,
         change: (next) => {
           saveOverlay(label, next);
           applyOverlay(bridge, label, next);
@@ -258,7 +262,9 @@ function widgetsList(bridge) {
   };
   popover(button, panel, async () => {
     composited = await isComposited(bridge);
+    note.hidden = composited || rows.size === 0;
     await refresh(true);
+    note.hidden = composited || rows.size === 0;
     poll();
   });
   document.body.append(button, panel);

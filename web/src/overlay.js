@@ -10,8 +10,8 @@ export const OVERLAY_KEY = 'widget_overlay';
 const VERSION = 1;
 export const MIN_OPACITY = 0.3;
 export const DEFAULT_OVERLAY = Object.freeze({ opacity: 1, clickThrough: false });
-export const NOT_COMPOSITED_NOTE = 'Opacity needs a compositing window manager; this desktop has none running.';
-export const CLICK_THROUGH_HINT = "Clicks go to the window below. Turn it off in the main window's Widgets list.";
+export const NOT_COMPOSITED_NOTE = 'Opacity needs a compositing window manager.';
+export const CLICK_THROUGH_HINT = "Clicks go to the window below; turn it off in the main window's Widgets list.";
 
 // A stored entry as the settings it gives: an unknown or broken one gives the
 // defaults, a value out of range the default for that value.
@@ -78,7 +78,8 @@ export async function isComposited(bridge) {
 
 // The two controls, for one widget: { root, update(settings), setComposited(on) }.
 // `change(settings)` is called with the new settings when the user changes one.
-export function overlayControls({ name, change, clickThroughHint = '' }) {
+// `note`: the controls say themselves when opacity cannot show (a list says it once).
+export function overlayControls({ name, change, clickThroughHint = '', note: ownNote = true }) {
   const root = document.createElement('div');
   root.className = 'vemmo-overlay-controls';
   const id = `ov-${Math.random().toString(36).slice(2, 8)}`;
@@ -121,7 +122,7 @@ export function overlayControls({ name, change, clickThroughHint = '' }) {
       show();
     },
     setComposited(on) {
-      note.hidden = on;
+      note.hidden = on || !ownNote;
       range.disabled = !on;
     },
   };
