@@ -173,7 +173,8 @@ test('page markup: panels, texts, class selector, help, buttons and the resting 
     local: 'Your log is processed locally in your browser. Nothing is uploaded.',
     progress: { last: true, hidden: true, label: ['0%'], bar: ['progressbar', '0%'] },
     results: ['lr-results', '<div class="lr-empty">Paste logs and click Read Log.</div>'],
-    navToLogreader: 0,
+    // one "Combat Log" entry: the desktop window has no address bar to reach the page
+    navToLogreader: 1,
   });
 
   // The help tooltip: hidden until the pointer is over the help box.
