@@ -34,7 +34,8 @@ function readAll(storage) {
 }
 
 export function readOverlay(label, storage = globalThis.localStorage) {
-  return overlayFrom(Object.hasOwn(readAll(storage), label) ? readAll(storage)[label] : null);
+  const widgets = readAll(storage);
+  return overlayFrom(Object.hasOwn(widgets, label) ? widgets[label] : null);
 }
 
 export function saveOverlay(label, settings, storage = globalThis.localStorage) {
