@@ -3,8 +3,9 @@
 // window; its opacity reaches the window's _NET_WM_WINDOW_OPACITY and click-through
 // leaves it an empty input shape (read with the X Shape extension), both from the
 // widget's gear or the main window's Widgets list, which also turns click-through off
-// again; the settings come back after a restart; and without a compositing manager
-// the gear says that opacity needs one.
+// again; the settings come back after a restart; without a compositing manager the
+// gear says that opacity needs one; and a widget left click-through takes the pointer
+// again once the main window has closed.
 import { test, before, after } from 'node:test';
 import { spawn, execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -121,4 +122,14 @@ test('the meter widget: frameless and on top; opacity and click-through from its
     () => app.eval(METER, `const n = document.querySelector('.vemmo-overlay-note'); return !n.hidden && document.querySelector('.vemmo-overlay-panel input[type=range]').disabled && n.textContent`),
     { what: 'the note' },
   );
+
+  // Click-through on, then the main window closed: the only place that could turn it
+  // off is gone, so the widget takes the pointer again.
+  await widgetsList();
+  await clickElement(x, app, 'main', `${ROW} input[type=checkbox]`);
+  await waitFor(async () => (await inputShape(w.xid)).length === 0, { what: 'click-through before the main window closes' });
+  await app.eval('main', 'window.__VEMMO__.windows.self().close(); return true');
+  await waitFor(async () => !(await app.window('main')), { what: 'the main window closed' });
+  await waitFor(async () => (await inputShape(w.xid)).length === 1, { what: 'the widget takes the pointer again' });
+  assert.equal(await app.eval(METER, `return document.body.classList.contains('widget-click-through')`), false);
 });

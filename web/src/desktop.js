@@ -195,18 +195,23 @@ function iconButton(className, icon, text, title) {
   return button;
 }
 
+// A button and the dialog panel it opens, named as the button is.
+function buttonWithPanel(button, panelClass) {
+  button.setAttribute('aria-haspopup', 'dialog');
+  const panel = document.createElement('div');
+  panel.className = panelClass;
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-label', button.title);
+  return { button, panel };
+}
+
 // The main window's Widgets list: every open widget with its opacity and
 // click-through. A click-through widget takes no clicks, so this is where it is
 // turned off again.
 const WIDGETS_POLL_MS = 1500;
 
 function widgetsList(bridge) {
-  const button = iconButton('vemmo-widgets-btn', 'fa-solid fa-layer-group', 'Widgets', 'Widgets');
-  button.setAttribute('aria-haspopup', 'dialog');
-  const panel = document.createElement('div');
-  panel.className = 'vemmo-widgets-panel';
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', 'Widgets');
+  const { button, panel } = buttonWithPanel(iconButton('vemmo-widgets-btn', 'fa-solid fa-layer-group', 'Widgets', 'Widgets'), 'vemmo-widgets-panel');
   panel.innerHTML =
     '<h2 class="vemmo-widgets-title">Widgets</h2>' +
     '<p class="vemmo-overlay-note vemmo-widgets-note" hidden></p>' +
@@ -311,12 +316,7 @@ function mainFrame(self, bridge) {
 function widgetOverlay(bridge, self) {
   const label = self.label;
   const body = document.body;
-  const gear = iconButton('vemmo-widget-gear', 'fa-solid fa-gear', '', 'Overlay settings');
-  gear.setAttribute('aria-haspopup', 'dialog');
-  const panel = document.createElement('div');
-  panel.className = 'vemmo-overlay-panel';
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', 'Overlay settings');
+  const { button: gear, panel } = buttonWithPanel(iconButton('vemmo-widget-gear', 'fa-solid fa-gear', '', 'Overlay settings'), 'vemmo-overlay-panel');
   const controls = overlayControls({
     change: (next) => {
       saveOverlay(label, next);

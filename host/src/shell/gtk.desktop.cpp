@@ -93,7 +93,14 @@ std::vector<AppWindow*> Desktop::windows() const {
 }
 
 void Desktop::forget(AppWindow* window) {
+  const bool main_closed = window->label() == "main";
   std::erase_if(windows_, [&](const auto& w) { return w.get() == window; });
+  // A click-through widget takes no click: its own controls cannot reach it, only the
+  // main window's list. With that window gone, every widget takes the pointer again
+  // (what each remembers stays, for the next start).
+  if (main_closed)
+    for (const auto& w : windows_)
+      if (w->click_through()) w->set_click_through(false);
   // Every window counts alike: the program ends with the last of them.
   if (windows_.empty()) gtk_main_quit();
 }

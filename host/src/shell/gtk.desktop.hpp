@@ -48,6 +48,7 @@ class AppWindow {
   // after each change.
   void set_opacity(double opacity);
   void set_click_through(bool on);
+  bool click_through() const { return click_through_; }
   // Delivers a host event to the listeners of the page's own window handle.
   void emit(std::string_view event, const nlohmann::json& payload);
   // Set while a drop of files from another program is being taken (gtk.drop.cpp).

@@ -2,6 +2,7 @@
 // small always-on-top widget window over the game. It reads no file: the lines come
 // from the feed (the host, or the page that follows in a browser).
 import { LiveLog } from '../logreader/live.js';
+import { LineQueue } from '../logreader/line-queue.js';
 import { listenToLogFeed } from '../logreader/feed.js';
 import { DEFAULT_FIGHT_GAP, FIGHT_GAP_KEY, fightGapFrom } from '../logreader/fights.js';
 import { readLS } from '../storage.js';
@@ -10,10 +11,6 @@ import { meterFigures } from './figures.js';
 
 export { meterFigures, METER_WAITING, METER_FOLLOWING, METER_OFF } from './figures.js';
 export const METER_ROUTE = 'logmeter';
-
-// Lines parsed in one task: a late window's recent lines (up to 20,000) are worked
-// through a slice at a time.
-const LINES_PER_TASK = 1500;
 
 const FIELDS = { dps: 'lmDps', recent: 'lmRecent', damage: 'lmDamage', duration: 'lmDuration', crit: 'lmCrit', status: 'lmStatus' };
 
@@ -45,42 +42,17 @@ export function initLogMeter() {
     frame = typeof requestAnimationFrame === 'function' && !document.hidden ? requestAnimationFrame(paint) : setTimeout(paint, 100);
   };
 
-  const queue = [];
-  let working = false;
-  const work = () => {
-    working = false;
-    let budget = LINES_PER_TASK;
-    while (queue.length && budget > 0) {
-      const batch = queue[0];
-      const take = batch.lines.length <= budget ? batch.lines : batch.lines.slice(0, budget);
-      live.add(take, batch.skipped);
-      batch.skipped = 0;
-      budget -= take.length;
-      if (take === batch.lines) queue.shift();
-      else batch.lines = batch.lines.slice(take.length);
-    }
-    if (queue.length) {
-      working = true;
-      setTimeout(work, 0);
-    } else {
-      schedule();
-    }
-  };
+  const queue = new LineQueue(live, schedule);
 
   listenToLogFeed({
     reset() {
-      queue.length = 0;
+      queue.clear();
       live.clear();
       schedule();
     },
     lines(batch) {
       if (!batch.lines.length && !batch.skipped) return;
-      queue.push({ lines: batch.lines, skipped: batch.skipped });
-      if (working) return;
-      working = true;
-      // A small batch at once: the shortest way from the file to the figure.
-      if (batch.lines.length <= LINES_PER_TASK && queue.length === 1) work();
-      else setTimeout(work, 0);
+      queue.push(batch.lines, batch.skipped);
     },
     status(next) {
       const on = Boolean(next.state) && next.state !== 'stopped';
