@@ -58,6 +58,8 @@ try {
   save(await stillPicture(x, widget.xid), 'desktop-widget-evade');
   await app.eval('widget-evade-chance', 'window.__VEMMO__.windows.self().close()').catch(() => {});
 
+  await waitFor(async () => !(await app.window('widget-evade-chance')), { what: 'the evade widget closed' });
+
   // The live meter over a followed chat.log.
   const log = path.join(app.home.home, 'chat.log');
   fs.writeFileSync(log, '');
