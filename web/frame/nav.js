@@ -4,7 +4,8 @@
 document.addEventListener('DOMContentLoaded', function () {
   var toggle = document.getElementById('mobileNavToggle');
   function currentRoute() {
-    var hash = window.location.hash.replace(/^#/, '');
+    // A link's inputs after "?" are not part of the route.
+    var hash = window.location.hash.replace(/^#/, '').split('?')[0];
     return hash || 'home';
   }
   function syncNav() {

@@ -16,6 +16,8 @@ import {
 } from './home.js';
 import { initVemmoDesktop } from './desktop.js';
 import * as monsterList from './monsterlist/index.js';
+import { initPlayerTools } from './share/index.js';
+import { lastCharacterSwitchMs } from './characters/picker.js';
 import { initLogMeter } from './logmeter/index.js';
 
 Object.assign(window, logreader);
@@ -30,6 +32,8 @@ Object.assign(window, calc, bdpet, monsterList, {
   parseRealmPopulationValue,
   updateOrrimLaunchCountdown,
   initVemmoDesktop,
+  initPlayerTools,
+  lastCharacterSwitchMs,
   initLogMeter,
 });
 
@@ -48,6 +52,7 @@ const STARTUP = [
   'initMonsterList',
   'initLogReader',
   'initBDPetCalculator',
+  'initPlayerTools',
   'initLogMeter',
 ];
 

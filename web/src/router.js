@@ -1,8 +1,9 @@
 // Fragment router: one page section per route, the fragment alone decides which is shown.
 
-// "#castspeed" → "castspeed"; an empty fragment is the home page.
+// "#castspeed" → "castspeed"; an empty fragment is the home page. What follows a
+// "?" is a link's inputs for that page ("#castspeed?dex=230"), not part of the route.
 export function routeFromHash(hash) {
-  const route = String(hash || '').replace(/^#/, '');
+  const route = String(hash || '').replace(/^#/, '').split('?')[0];
   return route || 'home';
 }
 

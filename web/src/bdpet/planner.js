@@ -2,6 +2,7 @@
 // the summary, and what the planner remembers in local storage.
 import { saveToLS, readLS } from '../storage.js';
 import { onPageShown, isPageShown } from '../router.js';
+import { onEntriesReplaced } from '../reload.js';
 import {
   LEVEL_OPTIONS, LINES, getSpecPoints, specCost, getCommander, getMaxSubpets, clampSpec,
   settleLines, toNumber, emptySelection, parseSelection, normalizeSelection, enforceMaxSubpets,
@@ -80,7 +81,55 @@ function update(els, wanted) {
   saveToLS('bd_selected', selection);
 
   pending = { level, points, used, choices, values, maxSubpets };
+  latest = { levelText: els.level.value, level, points, used, values, maxSubpets, selection: structuredClone(selection) };
   if (isPageShown(els.section)) draw(els);
+  for (const fn of updateListeners) fn();
+}
+
+// The state last computed (drawn or not), for links and pins.
+let latest = null;
+const updateListeners = [];
+let started = null;
+
+export function onPlannerUpdate(fn) {
+  updateListeners.push(fn);
+}
+
+// What the planner shows now: the level option, the three line values and the
+// selection (per line, unlock level → count), or null before it started.
+export function plannerState() {
+  if (!latest) return null;
+  const lines = Object.fromEntries(LINES.map((l, i) => [l.key, latest.values[i]]));
+  return { level: latest.levelText, lines, selection: latest.selection };
+}
+
+// The summary's figures: label, number (null for a text) and text as shown.
+export function plannerFigures() {
+  if (!latest) return [];
+  const { level, used, points, maxSubpets, selection: sel } = latest;
+  const cumulated = cumulatedLevels(sel, level);
+  return [
+    { label: 'Commander', value: null, text: getCommander(level).name },
+    { label: 'Spec points used', value: used, text: `${used} / ${points}` },
+    { label: 'Max subpets', value: maxSubpets, text: String(maxSubpets) },
+    { label: 'Selected subpets', value: selectionTotal(sel), text: String(selectionTotal(sel)) },
+    { label: 'Cumulated subpet lvls', value: cumulated, text: String(cumulated) },
+  ];
+}
+
+// Starts the planner from a level option, line values and a selection, as the
+// stored entries would (the level option must be one of the list's).
+export function applyPlanner({ level, lines, selection: sel }) {
+  if (!started) return;
+  const els = started;
+  els.level.value = LEVEL_OPTIONS.includes(level) ? level : DEFAULT_LEVEL;
+  selection = parseSelection(sel);
+  update(els, Object.fromEntries(LINES.map((l) => [l.key, Math.max(toNumber(lines[l.key]) ?? 1, 1)])));
+}
+
+// Reads the stored entries again (another character's entries were put in place).
+export function reloadPlanner() {
+  if (started) update(started, loadStored(started));
 }
 
 // The state to show, kept while the page is hidden.
@@ -164,20 +213,7 @@ export function initBDPetCalculator() {
   if (!els) return;
 
   els.level.replaceChildren(...LEVEL_OPTIONS.map((text) => new Option(text, text)));
-
-  selection = parseSelection(readLS('bd_selected'));
-
-  // An unreadable level counts as never stored; a readable one that names no
-  // level option leaves level 1.
-  const storedLevel = readLS('bd_lvl');
-  if (storedLevel === undefined) {
-    els.level.value = DEFAULT_LEVEL;
-  } else {
-    const text = typeof storedLevel === 'string' || typeof storedLevel === 'number' ? String(storedLevel) : null;
-    els.level.value = text !== null && LEVEL_OPTIONS.includes(text) ? text : LEVEL_OPTIONS[0];
-  }
-
-  const wanted = Object.fromEntries(LINES.map((l) => [l.key, storedLineValue(l.storageKey)]));
+  const wanted = loadStored(els);
 
   LINES.forEach((l, i) => {
     els.grids[i].addEventListener('click', (event) => onGridClick(els, l.key, event));
@@ -190,5 +226,24 @@ export function initBDPetCalculator() {
   });
 
   if (els.section !== null) onPageShown(els.section.id, () => draw(els));
+  started = els;
+  onEntriesReplaced(reloadPlanner);
   update(els, wanted);
+}
+
+// Level and selection from storage; returns the line values to start from.
+function loadStored(els) {
+  selection = parseSelection(readLS('bd_selected'));
+
+  // An unreadable level counts as never stored; a readable one that names no
+  // level option leaves level 1.
+  const storedLevel = readLS('bd_lvl');
+  if (storedLevel === undefined) {
+    els.level.value = DEFAULT_LEVEL;
+  } else {
+    const text = typeof storedLevel === 'string' || typeof storedLevel === 'number' ? String(storedLevel) : null;
+    els.level.value = text !== null && LEVEL_OPTIONS.includes(text) ? text : LEVEL_OPTIONS[0];
+  }
+
+  return Object.fromEntries(LINES.map((l) => [l.key, storedLineValue(l.storageKey)]));
 }

@@ -4,13 +4,13 @@ import {
   suppressDefault, resultValue, clampQuicknessInput,
 } from './common.js';
 
-const FIELDS = [
+export const FIELDS = [
   ['bowSpeed', 'bspd'],
   ['bowspecTrained', 'bspc'],
   ['totalQuicknessBowpeed', 'bqui'],
   ['moarValue', 'moar'],
 ];
-const SNAPSHOTS = [
+export const SNAPSHOTS = [
   ['normalShotResult', 'nspd'],
   ['critShotResult', 'cspd'],
   ['rapidFireResult', 'rspd'],

@@ -4,12 +4,12 @@ import {
   suppressDefault, resultValue, NO_RESULT,
 } from './common.js';
 
-const FIELDS = [
+export const FIELDS = [
   ['spellSpeed', 'ss'],
   ['totalDexterityCastspeed', 'sdex'],
   ['motaValue', 'smota'],
 ];
-const SNAPSHOTS = [
+export const SNAPSHOTS = [
   ['castspeedSpellResult', 'sres'],
   ['castspeedDelveResult', 'sdlv'],
 ];

@@ -62,6 +62,16 @@ function safeSet(id, key) {
   el.value = value === null ? '' : String(value);
 }
 
+// Puts fields back to the values the page itself gives them (its markup's defaults).
+export function resetToDefaults(ids) {
+  for (const id of ids) {
+    const el = byId(id);
+    if (!el) continue;
+    if (el.type === 'checkbox') el.checked = el.defaultChecked;
+    else el.value = el.defaultValue;
+  }
+}
+
 // Saves the fields' texts, then the result lines' markup, in the order given.
 export function saveEntries(fields, snapshots = []) {
   for (const [id, key] of fields) {

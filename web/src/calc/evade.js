@@ -4,13 +4,13 @@ import {
   suppressDefault, resultValue, clampQuicknessInput,
 } from './common.js';
 
-const FIELDS = [
+export const FIELDS = [
   ['totalDexterityEvade', 'edex'],
   ['totalQuicknessEvade', 'equi'],
   ['evadeLevel', 'eev'],
   ['dodgerValue', 'edodger'],
 ];
-const SNAPSHOTS = [['evadeCalcResult', 'eres']];
+export const SNAPSHOTS = [['evadeCalcResult', 'eres']];
 
 // d: Dexterity, q: Quickness, level: Evade level, dodger: Dodger percent.
 export function computeEvade(d, q, level, dodger) {

@@ -4,11 +4,11 @@ import {
   suppressDefault, resultValue,
 } from './common.js';
 
-const FIELDS = [
+export const FIELDS = [
   ['cddwSkillpoints', 'cddwSpecPts'],
   ['cddwDualistReflexes', 'cddwDr'],
 ];
-const SNAPSHOTS = [['offhandCalcResult', 'ores']];
+export const SNAPSHOTS = [['offhandCalcResult', 'ores']];
 
 // k: points in the dual-wield line, r: Duelist Reflexes percent.
 export function computeOffhand(k, r) {

@@ -20,6 +20,14 @@ export function rankLabel(text, value, step) {
   return `${baseLabel(text)} (Trained ${abilityRank(value, step)}/${MAX_RANK})`;
 }
 
+// The labels' update steps, so that fields filled without an event (another
+// character's entries, a link) can show their rank too.
+const updates = [];
+
+export function refreshRankLabels() {
+  for (const update of updates) update();
+}
+
 export function initRealmAbilityRankLabels() {
   for (const id of REALM_ABILITY_FIELDS) {
     const input = document.getElementById(id);
@@ -30,6 +38,7 @@ export function initRealmAbilityRankLabels() {
     };
     input.addEventListener('input', update);
     input.addEventListener('change', update);
+    updates.push(update);
     update();
   }
 }

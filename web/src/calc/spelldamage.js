@@ -1,6 +1,8 @@
 // Spell damage: expected damage of one hit, stored as one object under one key.
 import { readNumber, byId, roundHalfUp, blockSubmit, NO_RESULT } from './common.js';
 import { saveToLS, readLS } from '../storage.js';
+import { onEntriesReplaced } from '../reload.js';
+import { initSpellTarget } from './target.js';
 
 const KEY = 'spellDamageCalculator';
 export const ACUITY_MIN = 60;
@@ -53,6 +55,44 @@ export function momRank(percent) {
   return roundHalfUp(percent / 2);
 }
 
+// The tool once started: its fields and inner steps, for reloads, links and pins.
+let tool = null;
+
+export const SPELL_DAMAGE_KEY = KEY;
+export const SPELL_DAMAGE_FIELDS = {
+  delve: 'spellDamageDelve',
+  acuity: 'spellDamageAcuity',
+  skillBonus: 'spellDamageSkillBonus',
+  mom: 'spellDamageMoM',
+  resist: 'spellDamageResist',
+};
+
+// Fields back to the page's defaults, then `values` (members as stored) where they
+// are usable numbers, limited as a stored entry is.
+function fillFields(values) {
+  for (const el of Object.values(tool.fields)) el.value = el.defaultValue;
+  const restored = restoredSpellDamage(values);
+  for (const [name, value] of Object.entries(restored)) tool.fields[name].value = String(value);
+  tool.target.clear();
+  tool.updateSliderLabels();
+  tool.calculate();
+}
+
+// Reads the stored entry again (another character's entries were put in place).
+export function reloadSpellDamage() {
+  if (tool) fillFields(readLS(KEY));
+}
+
+// Calculates again, which stores the entry.
+export function recalculateSpellDamage() {
+  if (tool) tool.calculate();
+}
+
+// Shows the given inputs (an object with the stored entry's members).
+export function applySpellDamage(values) {
+  if (tool) fillFields(values);
+}
+
 export function initSpellDamage() {
   const delve = byId('spellDamageDelve');
   const acuity = byId('spellDamageAcuity');
@@ -86,6 +126,10 @@ export function initSpellDamage() {
     acuity.value = String(clampAcuity(acuity.value === '' ? NaN : Number(acuity.value)));
     calculate();
   };
+  const target = initSpellTarget(resist, () => {
+    updateSliderLabels();
+    calculate();
+  });
 
   for (const range of [skill, mom, resist]) {
     range.addEventListener('input', () => {
@@ -93,11 +137,15 @@ export function initSpellDamage() {
       calculate();
     });
   }
+  // A resist set by hand is no longer the chosen monster's.
+  resist.addEventListener('input', () => target.clear());
   delve.addEventListener('input', calculate);
   acuity.addEventListener('input', calculate);
   acuity.addEventListener('change', clampAcuityField);
   acuity.addEventListener('blur', clampAcuityField);
   blockSubmit(delve);
+  tool = { fields, updateSliderLabels, calculate, target };
+  onEntriesReplaced(reloadSpellDamage);
   updateSliderLabels();
   calculate();
 }

@@ -4,7 +4,7 @@ import {
   suppressDefault, resultValue, clampQuicknessInput, capQuickness,
 } from './common.js';
 
-const FIELDS = [
+export const FIELDS = [
   ['mhSpeed', 'mhs'],
   ['ohSpeed', 'ohs'],
   ['totalQuicknessSpeed', 'wqui'],
@@ -12,7 +12,7 @@ const FIELDS = [
   ['celerityBuffValue', 'wcele'],
   ['moaValue', 'wmoa'],
 ];
-const SNAPSHOTS = [['weaponspeedCalcResult', 'wres']];
+export const SNAPSHOTS = [['weaponspeedCalcResult', 'wres']];
 
 export const SWING_FLOOR = 1.5;
 const DUAL_WIELD_MAX = 4.5;

@@ -13,6 +13,7 @@ import { wireFollowing } from './follow-view.js';
 import { PICKER_OPTIONS } from './follow.js';
 import { patchChildren } from './patch.js';
 import { saveToLS, readLS } from '../storage.js';
+import { onEntriesReplaced } from '../reload.js';
 
 // Storage keys: the fights' gap in seconds, and the "whole file" box.
 const GAP_KEY = FIGHT_GAP_KEY;
@@ -301,6 +302,20 @@ export function initLogReader() {
           },
         })
       : null;
+
+  // Another character's settings were put in place: take its gap and follow choice.
+  onEntriesReplaced(() => {
+    const next = fightGapFrom(readLS(GAP_KEY)) ?? DEFAULT_FIGHT_GAP;
+    if (wholeBox) wholeBox.checked = readLS(WHOLE_KEY) === true;
+    if (gapInput) {
+      gapInput.value = String(next);
+      gapInput.classList.remove('lr-invalid');
+    }
+    if (next === gap) return;
+    gap = next;
+    if (follow?.active) follow.repaint();
+    else if (shown) paint({ ...shown.read, fights: shown.fightLog.fights(gap) }, shown.chart);
+  });
 
   gapInput?.addEventListener('input', () => {
     const next = fightGapFrom(gapInput.value);

@@ -71,6 +71,12 @@ export function searchTerm(text) {
   return String(text ?? '').trim().toLowerCase();
 }
 
+// Whether a record's lower-case search text holds the term (from searchTerm); an
+// empty term matches everything.
+export function matchesSearch(haystack, q) {
+  return q === '' || haystack.includes(q);
+}
+
 // The records sorted by name, then realm. Array sort is stable, so records equal in
 // both keep their order from the data set.
 export function sortMonsters(monsters, compare) {
@@ -123,7 +129,7 @@ export function passingMonsters(monsters, { q = '', realm = '', zone = '', body 
       (realm === '' || m.r === realm) &&
       (zone === '' || m.zones.includes(zone)) &&
       (body === '' || m.t === body) &&
-      (q === '' || m.haystack.includes(q))
+      matchesSearch(m.haystack, q)
     ) {
       out.push(m);
     }
