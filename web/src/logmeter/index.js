@@ -24,6 +24,8 @@ export function initLogMeter() {
     if (!els[key]) return;
   }
 
+  // Its own page in a browser tab too: no navigation beside it.
+  document.body.classList.add('lm-page');
   const live = new LiveLog();
   let following = false;
   let gap = fightGapFrom(readLS(FIGHT_GAP_KEY)) ?? DEFAULT_FIGHT_GAP;
