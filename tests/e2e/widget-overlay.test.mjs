@@ -35,7 +35,7 @@ const STORED = JSON.stringify({ v: 1, widgets: { 'widget-evade-chance': { opacit
 // Page script that puts `stored` where the settings are remembered.
 const remember = (stored) => `localStorage.setItem('widget_overlay', ${JSON.stringify(stored)});`;
 
-test('every widget window has its gear and applies its own remembered settings at start', async () => {
+test('every widget window has its gear, clear of the tool\'s header buttons, and applies its own remembered settings at start', async () => {
   const widgets = [
     ['castspeed', 'widget-castspeed'], ['spelldamage', 'widget-spelldamage'], ['weaponspeed', 'widget-weaponspeed'],
     ['evade', 'widget-evade-chance'], ['offhand', 'widget-offhand'], ['bowspeed', 'widget-bowspeed'], ['logmeter', 'widget-logmeter'],
@@ -44,6 +44,8 @@ test('every widget window has its gear and applies its own remembered settings a
     const { context } = await env.newContext();
     await context.addInitScript({ content: `(${fakeBridge})(${JSON.stringify({ label })}); ${remember(STORED)}` });
     const page = await context.newPage();
+    const [width, height] = route === 'logmeter' ? [260, 180] : [470, 570];
+    await page.setViewportSize({ width, height });
     await page.goto(`${env.server.url}index.html?widget=${route}&vemmoWidget=1#${route}`);
     await page.waitForFunction(() => window.__calls.some((c) => c[0] === 'window.set_click_through'));
     const want = label === 'widget-evade-chance' ? { opacity: 0.45, clickThrough: true } : { opacity: 1, clickThrough: false };
@@ -52,12 +54,21 @@ test('every widget window has its gear and applies its own remembered settings a
       outlined: document.body.classList.contains('widget-click-through'),
       shown: [document.querySelector('.vemmo-overlay-panel output').textContent, document.querySelector('.vemmo-overlay-click input').checked],
       calls: window.__calls.filter((c) => c[0].startsWith('window.set_')),
+      // The window's own buttons in the corner cover none of the tool's header buttons.
+      covered: [...document.querySelectorAll('.page.active .tool-panel-header button')]
+        .filter((b) => b.getClientRects().length)
+        .filter((b) => [...document.querySelectorAll('.vemmo-widget-gear, .vemmo-widget-close')].some((c) => {
+          const [r, q] = [b.getBoundingClientRect(), c.getBoundingClientRect()];
+          return r.left < q.right && q.left < r.right && r.top < q.bottom && q.top < r.bottom;
+        }))
+        .map((b) => b.textContent.trim()),
     }));
     assert.deepEqual(facts, {
       gear: true,
       outlined: want.clickThrough,
       shown: [`${Math.round(want.opacity * 100)}%`, want.clickThrough],
       calls: [['window.set_opacity', label, { opacity: want.opacity }], ['window.set_click_through', label, { clickThrough: want.clickThrough }]],
+      covered: [],
     }, route);
     await context.close();
   }

@@ -316,6 +316,7 @@ function mainFrame(self, bridge) {
 function widgetOverlay(bridge, self) {
   const label = self.label;
   const body = document.body;
+  body.classList.add('widget-overlay');
   const { button: gear, panel } = buttonWithPanel(iconButton('vemmo-widget-gear', 'fa-solid fa-gear', '', 'Overlay settings'), 'vemmo-overlay-panel');
   const controls = overlayControls({
     change: (next) => {
