@@ -173,6 +173,79 @@ TEST(BridgeCall, OnlyTheAppsMainWindowStartsOrStopsFollowingAnyAppWindowListens)
   EXPECT_EQ(check_call(kMain, json{{"cmd", "log.follow_listen"}}).error, "log.follow_listen: missing \"on\"");
 }
 
+TEST(BridgeCall, OverlaySettingsReachWidgetsFromTheMainWindowOrThemselvesOnly) {
+  struct Case {
+    const char* caller;
+    const char* target;
+    bool allowed;
+  } cases[] = {
+      {"main", "widget-logmeter", true},
+      {"main", "widget-evade-chance", true},
+      {"widget-logmeter", "widget-logmeter", true},
+      {"widget-castspeed", "widget-logmeter", false},  // another widget
+      {"main", "main", false},
+      {"main", "atlas", false},
+      {"atlas", "atlas", false},
+      {"atlas", "widget-logmeter", false},
+      {"other", "other", false},
+  };
+  for (const auto& c : cases) {
+    for (json message : {json{{"cmd", "window.set_opacity"}, {"args", {{"opacity", 0.5}}}},
+                         json{{"cmd", "window.set_click_through"}, {"args", {{"clickThrough", true}}}}}) {
+      message["label"] = c.target;
+      const std::string cmd = message["cmd"];
+      Checked r = check_call({c.caller, "orrim://app/index.html"}, message);
+      EXPECT_EQ(r.call.has_value(), c.allowed)
+          << c.caller << " → " << c.target << " " << cmd << ": " << r.error;
+      if (!c.allowed) {
+        EXPECT_TRUE(r.error.starts_with(cmd + " not allowed")) << r.error;
+      }
+    }
+  }
+  // A page of another origin in a widget window changes nothing.
+  EXPECT_FALSE(
+      check_call({"widget-logmeter", "https://evil.example/"}, json{{"cmd", "window.set_click_through"},
+                                                                    {"label", "widget-logmeter"},
+                                                                    {"args", {{"clickThrough", true}}}})
+          .call);
+
+  // Opacity from 0.3 to 1 as given; anything else is refused, never pulled into range.
+  struct Value {
+    json opacity;
+    bool allowed;
+  } values[] = {{0.3, true}, {1, true},      {0.75, true},           {0.29, false}, {1.01, false}, {0, false},
+                {-1, false}, {"0.5", false}, {json(nullptr), false}, {true, false}, {1e300, false}};
+  for (const auto& v : values) {
+    json args = json::object();
+    if (!v.opacity.is_null()) args["opacity"] = v.opacity;
+    Checked r =
+        check_call(kMain, json{{"cmd", "window.set_opacity"}, {"label", "widget-logmeter"}, {"args", args}});
+    EXPECT_EQ(r.call.has_value(), v.allowed) << v.opacity.dump() << ": " << r.error;
+    if (r.call)
+      EXPECT_DOUBLE_EQ(r.call->opacity, v.opacity.get<double>());
+    else if (v.opacity.is_null())
+      EXPECT_EQ(r.error, "window.set_opacity: missing \"opacity\"");
+    else
+      EXPECT_EQ(r.error, "window.set_opacity: \"opacity\" must be a number from 0.3 to 1");
+  }
+  Checked off = check_call({"widget-offhand", "orrim://app/index.html?widget=offhand"},
+                           json{{"cmd", "window.set_click_through"},
+                                {"label", "widget-offhand"},
+                                {"args", {{"clickThrough", false}}}});
+  ASSERT_TRUE(off.call) << off.error;
+  EXPECT_FALSE(off.call->flag);
+  EXPECT_EQ(check_call(kMain, json{{"cmd", "window.set_click_through"}, {"label", "widget-offhand"}}).error,
+            "window.set_click_through: missing \"clickThrough\"");
+  EXPECT_EQ(check_call(kMain, json{{"cmd", "window.set_click_through"},
+                                   {"label", "widget-offhand"},
+                                   {"args", {{"clickThrough", "on"}}}})
+                .error,
+            "window.set_click_through: \"clickThrough\" must be true or false");
+  for (const char* label : {"main", "atlas", "widget-logmeter"})
+    EXPECT_TRUE(check_call({label, "orrim://app/index.html"}, json{{"cmd", "app.is_composited"}}).call)
+        << label;
+}
+
 TEST(BridgeCall, MalformedCallsAreRejectedWithAReason) {
   struct Case {
     json message;
@@ -264,6 +337,7 @@ TEST(BridgeCall, CreateWindowCarriesEveryOption) {
                   {"transparent", true},
                   {"center", true},
                   {"focus", true},
+                  {"alwaysOnTop", true},
                   {"someFutureOption", 1}}}}}};
   Checked r = check_call({"widget-offhand", "orrim://app/index.html?widget=offhand"}, msg);
   ASSERT_TRUE(r.call) << r.error;
@@ -283,6 +357,7 @@ TEST(BridgeCall, CreateWindowCarriesEveryOption) {
   EXPECT_EQ(o.transparent, true);
   EXPECT_EQ(o.center, true);
   EXPECT_EQ(o.focus, true);
+  EXPECT_EQ(o.always_on_top, true);
 
   // Options left out stay unset so the shell's defaults apply.
   Checked bare = check_call(kMain, json{{"cmd", "webview.create_window"}, {"args", {{"label", "atlas"}}}});
@@ -291,6 +366,7 @@ TEST(BridgeCall, CreateWindowCarriesEveryOption) {
   EXPECT_FALSE(bare.call->options.title);
   EXPECT_FALSE(bare.call->options.decorations);
   EXPECT_FALSE(bare.call->options.width);
+  EXPECT_FALSE(bare.call->options.always_on_top);
 
   // The largest size is still a size.
   Checked largest =

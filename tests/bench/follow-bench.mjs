@@ -11,7 +11,10 @@
 //     with its long-task observer (target: no task over 50 ms);
 //  4. an hour of following at 20 lines a second on a fast clock (72,000 lines of an
 //     hour's timestamps in about a minute): memory of the host and the web process
-//     at the start, in the middle and at the end.
+//     at the start, in the middle and at the end;
+//  5. the live meter widget with the main window minimised: 1,000 lines at 20 lines a
+//     second, from the write to the meter's figure changing (its damage): p50, p95,
+//     max (target: p95 <= 100 ms).
 //   node tests/bench/follow-bench.mjs [SECONDS]   (scripts/bench follow; SECONDS scales 1 and 2, default 60)
 /* global lrFollowBtn, lrFollowStatus -- globals of the page, read by the functions this file runs there */
 import fs from 'node:fs';
@@ -85,6 +88,35 @@ const PAGE_PROBES = `
   }, 10);
   return true;`;
 
+// In the meter's window: every change of its damage figure, with its time.
+const METER_PROBES = `
+  window.__seen = [];
+  const damage = document.getElementById('lmDamage');
+  new MutationObserver(() => {
+    if (damage.textContent !== window.__seen.at(-1)?.[1]) window.__seen.push([performance.timeOrigin + performance.now(), damage.textContent]);
+  }).observe(damage, { childList: true, subtree: true, characterData: true });
+  return true;`;
+const METER_LINES = 1000;
+
+// Appends `count` damage lines of 1 at 20 a second, the log's clock running from
+// `from`; the times of the writes.
+async function writeAtRate(log, from, count) {
+  const writes = [];
+  const first = now() + 200;
+  for (let i = 0; i < count; i++) {
+    const wait = first + (i * 1000) / RATE - now();
+    if (wait > 0) await sleep(wait);
+    const line = hit(from + Math.floor(i / RATE));
+    writes.push(now());
+    fs.appendFileSync(log, line);
+  }
+  return writes;
+}
+
+// For each write, how long until the figure (a count of the lines) first showed it.
+const latenciesOf = (writes, seen) =>
+  writes.map((w, i) => seen.find(([at, figure]) => at >= writes[0] && Number(figure) >= i + 1)[0] - w);
+
 const countedLines = (app) =>
   app.eval('main', "const m = /([\\d,]+) lines?/.exec(document.getElementById('lrFollowStatus').textContent); return m ? Number(m[1].replace(/,/g, '')) : 0");
 
@@ -116,23 +148,10 @@ async function desktop() {
 
     // 1. Latency at 20 lines a second.
     let clock = 20 * 3600;
-    const writes = [];
-    const first = now() + 200;
-    for (let i = 0; i < SECONDS * RATE; i++) {
-      const due = first + (i * 1000) / RATE;
-      const wait = due - now();
-      if (wait > 0) await sleep(wait);
-      const line = hit(clock + Math.floor(i / RATE));
-      writes.push(now());
-      fs.appendFileSync(log, line);
-    }
+    const writes = await writeAtRate(log, clock, SECONDS * RATE);
     clock += SECONDS;
     await waitFor(async () => (await app.eval('main', 'return window.__seen.at(-1)?.[1]')) === String(writes.length), { what: 'every line shown', timeoutMs: 30000 });
-    const seen = await app.eval('main', 'return window.__seen');
-    const latencies = writes.map((w, i) => {
-      const shown = seen.find(([, total]) => Number(total) >= i + 1);
-      return shown[0] - w;
-    });
+    const latencies = latenciesOf(writes, await app.eval('main', 'return window.__seen'));
 
     // 2b. Quiet while following.
     await sleep(2000);
@@ -170,6 +189,27 @@ async function desktop() {
     await sleep(2000);
     hour.push(memory());
 
+    // 5. The meter widget over the game, the main window minimised. A pause longer
+    // than a fight's gap first, so its lines make a fight of their own.
+    await app.eval('main', `document.querySelector('[data-widget="logmeter"]').click(); return true`);
+    await app.waitForPage('widget-logmeter');
+    // Settled: the meter has worked through the recent lines it was handed on opening
+    // (the last 20,000), its figure still for a second.
+    let settled = null;
+    await waitFor(async () => {
+      const figure = await app.eval('widget-logmeter', "return document.getElementById('lmDamage').textContent");
+      const still = figure !== '\u2014' && figure === settled;
+      settled = figure;
+      return still;
+    }, { what: 'the meter caught up', timeoutMs: 60000, intervalMs: 1000 });
+    await app.eval('widget-logmeter', METER_PROBES);
+    await app.eval('main', 'await window.__VEMMO__.windows.self().minimize(); return true');
+    await waitFor(() => app.eval('main', 'return window.__VEMMO__.windows.self().isMinimized()'), { what: 'main window minimised' });
+    clock += 100;
+    const meterWrites = await writeAtRate(log, clock, METER_LINES);
+    await waitFor(async () => (await app.eval('widget-logmeter', "return document.getElementById('lmDamage').textContent")) === String(METER_LINES), { what: 'the meter at every line', timeoutMs: 30000 });
+    const meterLatencies = latenciesOf(meterWrites, await app.eval('widget-logmeter', 'return window.__seen'));
+
     const share = (a, b, what) => (((b[what] - a[what]) / (SECONDS * 1000)) * 100).toFixed(2);
     console.log(`follow bench: the desktop program under Xvfb, load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
     console.log(
@@ -188,6 +228,10 @@ async function desktop() {
     console.log(
       `an hour at ${RATE} lines/s on a fast clock (72,000 lines): resident memory host ${hour.map((m) => m.host.toFixed(0)).join(' -> ')} MB, ` +
         `web process ${hour.map((m) => m.web.toFixed(0)).join(' -> ')} MB (start, middle, end)`,
+    );
+    console.log(
+      `write to the meter widget's figure, main window minimised, at ${RATE} lines/s (${meterLatencies.length} lines): p50 ${ms(pct(meterLatencies, 0.5))}, ` +
+        `p95 ${ms(pct(meterLatencies, 0.95))}, max ${ms(Math.max(...meterLatencies))} (target p95 <= 100 ms: ${pct(meterLatencies, 0.95) <= 100 ? 'ok' : 'OVER'})`,
     );
   } finally {
     await app.stop();

@@ -515,8 +515,9 @@ test('every icon of the page draws a glyph', async () => {
   await page.evaluate(() => {
     renderLogResultsMixed(document.getElementById('lrResults'), parseCombatLogMixed('[10:00:00] You miss'), 0);
   });
+  // The Live Meter button is the desktop program's only (hidden in a browser).
   const icons = await page.$$eval('#logreader i', (els) =>
-    els.map((el, i) => {
+    els.filter((el) => el.getClientRects().length > 0).map((el, i) => {
       el.dataset.iconIndex = String(i);
       const before = getComputedStyle(el, '::before');
       return {

@@ -79,7 +79,8 @@ test('the navigation lists eleven entries in order; the Atlas link has no route 
   assert.deepEqual(links[9], { label: 'Combat Log', href: '#logreader', route: 'logreader', atlas: false });
   assert.equal(await page.$eval('.nav-link[data-route="logreader"] span.text-sky-300 > i', (i) => i.className), 'fa-solid fa-scroll');
   const pageIds = await page.$$eval('#view > .page', (ps) => ps.map((p) => p.id));
-  assert.deepEqual(pageIds, ['home', 'castspeed', 'spelldamage', 'weaponspeed', 'evade', 'offhand', 'bowspeed', 'monsterlist', 'logreader', 'bdpet']);
+  // The live meter's page comes last: it is shown only in its own widget window.
+  assert.deepEqual(pageIds, ['home', 'castspeed', 'spelldamage', 'weaponspeed', 'evade', 'offhand', 'bowspeed', 'monsterlist', 'logreader', 'bdpet', 'logmeter']);
   const socials = await page.$$eval('.social-link', (as) => as.map((a) => a.getAttribute('target')));
   assert.deepEqual(socials, ['_blank', '_blank', '_blank', '_blank']);
 

@@ -116,12 +116,44 @@ test('fights: split where the log shows the gap without damage, midnight crossed
   const live = new LiveLog();
   live.add(lines);
   assert.deepEqual(live.snapshot(15).fights, [
-    { start: 86405, duration: 0, damage: 100, dps: null, bow: 60, melee: 0, proc: 40, ended: true },
-    { start: 86380, duration: 10, damage: 155, dps: 15.5, bow: 120, melee: 30, proc: 5, ended: true },
+    { start: 86405, duration: 0, damage: 100, dps: null, bow: 60, melee: 0, proc: 40, hits: 1, crits: 0, critRate: 0, ended: true },
+    { start: 86380, duration: 10, damage: 155, dps: 15.5, bow: 120, melee: 30, proc: 5, hits: 2, crits: 1, critRate: 50, ended: true },
   ]);
   // A wider gap makes them one fight, still going on by the log's clock.
   const wide = live.snapshot(30).fights;
   assert.deepEqual(wide.map((f) => [f.start % 86400, f.duration, f.damage, f.ended]), [[86380, 25, 255, false]]);
+});
+
+test('the meter\'s current fight: recent damage per second over the last 10 s of log time, kept once the fight ends', () => {
+  const at = (s, text) => `${stamp(20 * 3600 + s)} ${text}`;
+  const shot = (s, n) => at(s, `You shoot the troll with your bow and hit for ${n} damage!`);
+  // 100 a second from 0 to 20 s of log time (21 shots), then quiet.
+  const fight = Array.from({ length: 21 }, (_, i) => shot(i, 100));
+  const cases = [
+    // lines after the fight's shots, gap, expected [damage, duration, dps, recent, ended, critRate]
+    { name: 'running, looked at on its last shot', after: [], gap: 15, want: [2100, 20, 105, 100, false, 0] },
+    // Five quiet seconds: the last 10 s hold 5 shots.
+    { name: 'running, five quiet seconds on', after: [at(25, 'The troll flees.')], gap: 15, want: [2100, 20, 105, 50, false, 0] },
+    // Ended: the figure it finished with stays.
+    { name: 'ended', after: [at(40, 'The troll dies.')], gap: 15, want: [2100, 20, 105, 100, true, 0] },
+    // Younger than 10 s: over the time it has lasted (shots at 0..4 over 4 s).
+    { name: 'young', take: 5, after: [], gap: 15, want: [500, 4, 125, 125, false, 0] },
+    { name: 'one shot', take: 1, after: [], gap: 15, want: [100, 0, null, null, false, 0] },
+  ];
+  for (const { name, take = 21, after, gap, want } of cases) {
+    const live = new LiveLog();
+    live.add([...fight.slice(0, take), ...after]);
+    const { fight: f, recent } = live.current(gap);
+    assert.deepEqual([f.damage, f.duration, f.dps, recent, f.ended, f.critRate], want, name);
+  }
+  // The last shot held back for a possible critical line counts at once, and turns
+  // critical when that line comes in the next batch.
+  const live = new LiveLog();
+  live.add([shot(0, 100), shot(1, 100)]);
+  assert.deepEqual([live.current(15).fight.damage, live.current(15).fight.critRate], [200, 0]);
+  live.add([at(1, 'You critical hit for an additional 50 damage!')]);
+  assert.deepEqual([live.current(15).fight.damage, live.current(15).fight.critRate, live.current(15).recent], [250, 50, 250]);
+  assert.equal(new LiveLog().current(15).fight, null);
 });
 
 test('the fight gap field takes whole seconds from 5 to 120', () => {

@@ -2,6 +2,9 @@
 // Frameless main-window controls and drag, calculator widget windows, the Atlas window,
 // and choice lists that open in the page's colours.
 import { initChoiceLists } from './choice-list.js';
+import {
+  CLICK_THROUGH_HINT, NOT_COMPOSITED_NOTE, applyOverlay, isComposited, overlayControls, overlayFrom, readOverlay, routeOfLabel, saveOverlay,
+} from './overlay.js';
 
 export const WIDGET_SIZES = {
   castspeed: [480, 690],
@@ -10,8 +13,11 @@ export const WIDGET_SIZES = {
   evade: [500, 720],
   offhand: [470, 570],
   bowspeed: [500, 760],
+  logmeter: [260, 180],
 };
 const DEFAULT_WIDGET_SIZE = [500, 720];
+// The meter is glanced at over the game: small, and above every other window.
+const SMALL_WIDGETS = { logmeter: { minWidth: 220, minHeight: 150, alwaysOnTop: true } };
 
 export function widgetLabel(route) {
   return route === 'evade' ? 'widget-evade-chance' : 'widget-' + route;
@@ -36,6 +42,7 @@ export function widgetOptions(route, title) {
     transparent: true,
     center: true,
     focus: true,
+    ...SMALL_WIDGETS[route],
   };
 }
 
@@ -55,7 +62,8 @@ export const ATLAS_OPTIONS = Object.freeze({
 });
 
 const NO_DRAG = 'input,select,textarea,button,a,label,[role="button"],.slider,.help-icon';
-const MAIN_NO_DRAG = NO_DRAG + ',.vemmo-main-controls';
+const WIDGET_NO_DRAG = NO_DRAG + ',.vemmo-overlay-panel';
+const MAIN_NO_DRAG = NO_DRAG + ',.vemmo-main-controls,.vemmo-widgets-panel';
 const TOP_STRIP_PX = 42;
 
 export function getBridge() {
@@ -150,7 +158,124 @@ function controlButton(action, label, text, extraClass) {
   return button;
 }
 
-function mainFrame(self) {
+// A panel that a button opens and closes; a press elsewhere or Escape closes it.
+// `onOpen` runs each time it opens.
+function popover(button, panel, onOpen) {
+  const set = (open) => {
+    panel.hidden = !open;
+    button.setAttribute('aria-expanded', String(open));
+    if (open) onOpen?.();
+  };
+  set(false);
+  button.addEventListener('click', () => set(panel.hidden));
+  document.addEventListener('pointerdown', (event) => {
+    if (!panel.hidden && !panel.contains(event.target) && !button.contains(event.target)) set(false);
+  });
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && !panel.hidden) set(false);
+  });
+  return set;
+}
+
+function iconButton(className, icon, text, title) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = className;
+  button.title = title;
+  button.setAttribute('aria-label', title);
+  const i = document.createElement('i');
+  i.className = icon;
+  i.setAttribute('aria-hidden', 'true');
+  button.appendChild(i);
+  if (text) {
+    const span = document.createElement('span');
+    span.textContent = text;
+    button.appendChild(span);
+  }
+  return button;
+}
+
+// A button and the dialog panel it opens, named as the button is.
+function buttonWithPanel(button, panelClass) {
+  button.setAttribute('aria-haspopup', 'dialog');
+  const panel = document.createElement('div');
+  panel.className = panelClass;
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-label', button.title);
+  return { button, panel };
+}
+
+// The main window's Widgets list: every open widget with its opacity and
+// click-through. A click-through widget takes no clicks, so this is where it is
+// turned off again.
+const WIDGETS_POLL_MS = 1500;
+
+function widgetsList(bridge) {
+  const { button, panel } = buttonWithPanel(iconButton('vemmo-widgets-btn', 'fa-solid fa-layer-group', 'Widgets', 'Widgets'), 'vemmo-widgets-panel');
+  panel.innerHTML =
+    '<h2 class="vemmo-widgets-title">Widgets</h2>' +
+    '<p class="vemmo-overlay-note vemmo-widgets-note" hidden></p>' +
+    '<p class="vemmo-widgets-empty">No widget is open. The Widget buttons of the calculators and the log reader open one.</p>' +
+    '<div class="vemmo-widgets-rows"></div>';
+  const empty = panel.querySelector('.vemmo-widgets-empty');
+  const note = panel.querySelector('.vemmo-widgets-note');
+  note.textContent = NOT_COMPOSITED_NOTE;
+  const rowsEl = panel.querySelector('.vemmo-widgets-rows');
+  const rows = new Map(); // label -> controls
+  let composited = true;
+  let timer = null;
+
+  const listWidgets = async () => {
+    try {
+      const labels = await bridge.invoke('window.list');
+      return Array.isArray(labels) ? labels.filter((l) => typeof l === 'string' && l.startsWith('widget-')) : [];
+    } catch (_) {
+      return [];
+    }
+  };
+  const refresh = async (fresh) => {
+    const labels = await listWidgets();
+    for (const [label, controls] of rows) {
+      if (fresh || !labels.includes(label)) {
+        controls.root.remove();
+        rows.delete(label);
+      }
+    }
+    for (const label of labels) {
+      if (rows.has(label)) continue;
+      const route = routeOfLabel(label);
+      const controls = overlayControls({
+        name: widgetTitle(route).replace(/ Widget$/, ''),
+        note: false,
+        change: (next) => {
+          saveOverlay(label, next);
+          applyOverlay(bridge, label, next);
+        },
+      });
+      controls.root.dataset.label = label;
+      controls.update(readOverlay(label));
+      controls.setComposited(composited);
+      rows.set(label, controls);
+      rowsEl.appendChild(controls.root);
+    }
+    empty.hidden = rows.size > 0;
+  };
+  const poll = () => {
+    clearTimeout(timer);
+    if (panel.hidden) return;
+    timer = setTimeout(() => refresh(false).then(poll), WIDGETS_POLL_MS);
+  };
+  popover(button, panel, async () => {
+    composited = await isComposited(bridge);
+    note.hidden = composited || rows.size === 0;
+    await refresh(true);
+    note.hidden = composited || rows.size === 0;
+    poll();
+  });
+  document.body.append(button, panel);
+}
+
+function mainFrame(self, bridge) {
   document.body.classList.add('vemmo-main-frameless');
   const strip = document.createElement('div');
   strip.className = 'vemmo-main-controls';
@@ -163,6 +288,7 @@ function mainFrame(self) {
     gap: '4px',
     'pointer-events': 'auto',
   });
+  if (typeof bridge.invoke === 'function') widgetsList(bridge);
   strip.append(
     controlButton('minimize', 'Minimize', '\u2212'),
     controlButton('close', 'Close', '\u00d7', 'vemmo-main-close'),
@@ -185,7 +311,41 @@ function mainFrame(self) {
   });
 }
 
-function widgetFrame(self) {
+// The gear of a widget window: its own opacity and click-through, applied at start
+// as remembered, and the thin outline it shows while clicks go through it.
+function widgetOverlay(bridge, self) {
+  const label = self.label;
+  const body = document.body;
+  body.classList.add('widget-overlay');
+  const { button: gear, panel } = buttonWithPanel(iconButton('vemmo-widget-gear', 'fa-solid fa-gear', '', 'Overlay settings'), 'vemmo-overlay-panel');
+  const controls = overlayControls({
+    change: (next) => {
+      saveOverlay(label, next);
+      applyOverlay(bridge, label, next);
+    },
+    clickThroughHint: CLICK_THROUGH_HINT,
+  });
+  panel.appendChild(controls.root);
+  const outline = document.createElement('div');
+  outline.className = 'vemmo-widget-outline';
+  outline.setAttribute('aria-hidden', 'true');
+  body.append(gear, panel, outline);
+
+  const show = (settings) => {
+    controls.update(settings);
+    body.classList.toggle('widget-click-through', settings.clickThrough);
+  };
+  const settings = readOverlay(label);
+  show(settings);
+  if (typeof self.listen === 'function') {
+    quietly(() => self.listen('window://overlay', (event) => show(overlayFrom(event.payload))));
+  }
+  popover(gear, panel, () => isComposited(bridge).then((on) => controls.setComposited(on)));
+  isComposited(bridge).then((on) => controls.setComposited(on));
+  applyOverlay(bridge, label, settings);
+}
+
+function widgetFrame(self, bridge) {
   const close = document.createElement('button');
   close.type = 'button';
   close.className = 'vemmo-widget-close';
@@ -200,9 +360,10 @@ function widgetFrame(self) {
   document.addEventListener('pointerdown', (event) => {
     if (event.button !== 0 || !self) return;
     const target = event.target instanceof Element ? event.target : null;
-    if (!target || target.closest(NO_DRAG)) return;
+    if (!target || target.closest(WIDGET_NO_DRAG)) return;
     quietly(() => self.beginDrag());
   });
+  if (self && typeof self.label === 'string' && typeof bridge.invoke === 'function') widgetOverlay(bridge, self);
 }
 
 export function initVemmoDesktop() {
@@ -247,6 +408,6 @@ export function initVemmoDesktop() {
     self = null;
   }
 
-  if (widget === null) mainFrame(self);
-  else widgetFrame(self);
+  if (widget === null) mainFrame(self, bridge);
+  else widgetFrame(self, bridge);
 }

@@ -18,6 +18,7 @@ import { initVemmoDesktop } from './desktop.js';
 import * as monsterList from './monsterlist/index.js';
 import { initPlayerTools } from './share/index.js';
 import { lastCharacterSwitchMs } from './characters/picker.js';
+import { initLogMeter } from './logmeter/index.js';
 
 Object.assign(window, logreader);
 Object.assign(window, calc, bdpet, monsterList, {
@@ -33,6 +34,7 @@ Object.assign(window, calc, bdpet, monsterList, {
   initVemmoDesktop,
   initPlayerTools,
   lastCharacterSwitchMs,
+  initLogMeter,
 });
 
 // Start-up order: the router first, then every tool. Tools that are not part of
@@ -51,6 +53,7 @@ const STARTUP = [
   'initLogReader',
   'initBDPetCalculator',
   'initPlayerTools',
+  'initLogMeter',
 ];
 
 function runStartup() {

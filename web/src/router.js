@@ -26,13 +26,21 @@ export function onPageShown(id, fn) {
   shownListeners.get(id).push(fn);
 }
 
+// The page a widget window was opened for (its address's "widget" parameter), or null.
+export function widgetParam() {
+  return new URLSearchParams(window.location.search).get('widget');
+}
+
 export function showPageFromHash() {
   const pages = document.querySelectorAll('.page');
   pages.forEach((page) => page.classList.remove('active'));
   const route = routeFromHash(window.location.hash);
   let target = document.getElementById(route);
   // Only a routed section counts; an id elsewhere in the page must not hijack the router.
-  if (!target || !target.classList.contains('page')) target = document.getElementById('home');
+  // A page that lives only in its own widget window is shown only there.
+  if (!target || !target.classList.contains('page') || (target.hasAttribute('data-widget-only') && widgetParam() !== route)) {
+    target = document.getElementById('home');
+  }
   if (!target && pages.length) target = pages[0];
   if (target) target.classList.add('active');
   scrollToTop();

@@ -25,6 +25,7 @@ struct WindowDefinition {
   bool center = false;
   bool focus = true;
   bool visible = true;
+  bool always_on_top = false;
 };
 
 struct AppConfig {

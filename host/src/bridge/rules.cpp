@@ -15,6 +15,9 @@ struct CommandInfo {
   Command command;
   bool needs_target;       // acts on a window named by the "label" field
   bool main_only = false;  // granted to the window "main" alone
+  // The target is a widget window: the main window's for any widget, a widget's
+  // for itself only.
+  bool widget_target = false;
 };
 
 // Everything the permission set grants. A command the shell knows but that is
@@ -47,6 +50,9 @@ constexpr std::array kAllowed = {
     CommandInfo{"log.follow_listen", Command::follow_listen, false},
     CommandInfo{"log.follow_state", Command::follow_state, false},
     CommandInfo{"log.follow_recent", Command::follow_recent, false},
+    CommandInfo{"window.set_opacity", Command::set_opacity, true, false, true},
+    CommandInfo{"window.set_click_through", Command::set_click_through, true, false, true},
+    CommandInfo{"app.is_composited", Command::is_composited, false},
 };
 
 // Operations the shell could carry out but that no window is granted.
@@ -155,7 +161,7 @@ bool parse_options(const json& obj, WindowOptions& o, std::string& error) {
          take_bool(obj, "resizable", o.resizable, error) &&
          take_bool(obj, "decorations", o.decorations, error) && take_bool(obj, "shadow", o.shadow, error) &&
          take_bool(obj, "transparent", o.transparent, error) && take_bool(obj, "center", o.center, error) &&
-         take_bool(obj, "focus", o.focus, error);
+         take_bool(obj, "focus", o.focus, error) && take_bool(obj, "alwaysOnTop", o.always_on_top, error);
 }
 
 }  // namespace
@@ -244,6 +250,12 @@ Checked check_call(const Caller& caller, const json& message) {
     if (!target) return reject(name + ": missing \"label\"");
     if (!is_valid_label(*target)) return reject(name + ": \"label\" is not a window label");
     call.target = *target;
+    if (info->widget_target) {
+      if (!call.target.starts_with("widget-"))
+        return reject(name + " not allowed: only widget windows can be changed this way");
+      if (caller.label != "main" && caller.label != call.target)
+        return reject(name + " not allowed: a widget may change only its own window");
+    }
   }
 
   json no_args = json::object();
@@ -284,6 +296,24 @@ Checked check_call(const Caller& caller, const json& message) {
       std::optional<bool> on;
       if (!take_bool(*args, "alwaysOnTop", on, error)) return reject(name + ": " + error);
       if (!on) return reject(name + ": missing \"alwaysOnTop\"");
+      call.flag = *on;
+      break;
+    }
+    case Command::set_opacity: {
+      auto it = args->find("opacity");
+      if (it == args->end() || it->is_null()) return reject(name + ": missing \"opacity\"");
+      // Compared as given: 0.3 is the least, anything below, above 1 or not a
+      // number is refused rather than pulled into range.
+      if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < kMinOpacity ||
+          it->get<double>() > 1.0)
+        return reject(name + ": \"opacity\" must be a number from 0.3 to 1");
+      call.opacity = it->get<double>();
+      break;
+    }
+    case Command::set_click_through: {
+      std::optional<bool> on;
+      if (!take_bool(*args, "clickThrough", on, error)) return reject(name + ": " + error);
+      if (!on) return reject(name + ": missing \"clickThrough\"");
       call.flag = *on;
       break;
     }

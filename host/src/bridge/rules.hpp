@@ -44,6 +44,18 @@
 //     again from its start; lines too long to read come as "" and are counted in
 //     `skipped`). Event "log://follow" {session, state, name, message} at every change
 //     of state or message. Pages listen with windows.self().listen(event, handler).
+//
+// Widget windows as overlays over a game:
+//   window.set_opacity {opacity} (label: a "widget-*" window): the window's opacity,
+//     0.3 to 1 (a compositing manager shows it; the window's _NET_WM_WINDOW_OPACITY).
+//   window.set_click_through {clickThrough: bool} (label: a "widget-*" window): the
+//     mouse goes through the window to the one below (an empty input shape), or no
+//     longer.
+//   Both are allowed to the main window for any widget and to a widget for itself;
+//   never to the Atlas or for another window. The target window hears the event
+//   "window://overlay" {opacity, clickThrough} after each change.
+//   app.is_composited (any app window): whether the screen has a compositing
+//     manager, without which opacity shows nothing.
 
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -104,7 +116,14 @@ enum class Command {
   follow_listen,
   follow_state,
   follow_recent,
+  // widget windows as overlays
+  set_opacity,
+  set_click_through,
+  is_composited,
 };
+
+// Opacity a widget window may be given: below this it is too faint to find again.
+inline constexpr double kMinOpacity = 0.3;
 
 // Settings of a window the page asks to create. Missing options keep the
 // shell's defaults.
@@ -112,7 +131,7 @@ struct WindowOptions {
   std::string url;  // absolute, of the content origin
   std::optional<std::string> title;
   std::optional<int> width, height, min_width, min_height;
-  std::optional<bool> resizable, decorations, shadow, transparent, center, focus;
+  std::optional<bool> resizable, decorations, shadow, transparent, center, focus, always_on_top;
 };
 
 struct Call {
@@ -124,8 +143,10 @@ struct Call {
   WindowOptions options;
   // set_position / set_size
   int x = 0, y = 0;
-  // set_always_on_top; follow_listen: on
+  // set_always_on_top; follow_listen: on; set_click_through
   bool flag = false;
+  // set_opacity
+  double opacity = 1.0;
   // follow_log
   bool again = false, whole = false;
 };

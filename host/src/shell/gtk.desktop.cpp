@@ -46,6 +46,7 @@ app::WindowDefinition definition_from(const bridge::Call& call, const app::Conte
   d.transparent = o.transparent.value_or(d.transparent);
   d.center = o.center.value_or(d.center);
   d.focus = o.focus.value_or(d.focus);
+  d.always_on_top = o.always_on_top.value_or(d.always_on_top);
   return d;
 }
 
@@ -92,7 +93,14 @@ std::vector<AppWindow*> Desktop::windows() const {
 }
 
 void Desktop::forget(AppWindow* window) {
+  const bool main_closed = window->label() == "main";
   std::erase_if(windows_, [&](const auto& w) { return w.get() == window; });
+  // A click-through widget takes no click: its own controls cannot reach it, only the
+  // main window's list. With that window gone, every widget takes the pointer again
+  // (what each remembers stays, for the next start).
+  if (main_closed)
+    for (const auto& w : windows_)
+      if (w->click_through()) w->set_click_through(false);
   // Every window counts alike: the program ends with the last of them.
   if (windows_.empty()) gtk_main_quit();
 }
@@ -239,6 +247,16 @@ void Desktop::handle_bridge_call(AppWindow& caller, JSCValue* message, WebKitScr
       break;
     case Command::follow_recent:
       result = log_follow_->recent();
+      break;
+    case Command::set_opacity:
+      target->set_opacity(call.opacity);
+      break;
+    case Command::set_click_through:
+      target->set_click_through(call.flag);
+      break;
+    case Command::is_composited:
+      result =
+          static_cast<bool>(gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(caller.window()))));
       break;
   }
 

@@ -43,6 +43,12 @@ class AppWindow {
 
   void show_and_focus();
   void minimize();
+  // Overlay settings of a widget window: the window's opacity (0.3-1), and whether
+  // the mouse goes through it to the window below. The page hears "window://overlay"
+  // after each change.
+  void set_opacity(double opacity);
+  void set_click_through(bool on);
+  bool click_through() const { return click_through_; }
   // Delivers a host event to the listeners of the page's own window handle.
   void emit(std::string_view event, const nlohmann::json& payload);
   // Set while a drop of files from another program is being taken (gtk.drop.cpp).
@@ -85,6 +91,9 @@ class AppWindow {
   GtkWidget* notice_ = nullptr;
   int deaths_ = 0;
   int fit_min_height_ = 1, fit_max_height_ = 0;
+  double opacity_ = 1.0;
+  bool click_through_ = false;
+  void overlay_changed();
   GPtr<WebKitUserContentManager> content_;
 
   // The last press of a mouse button on this window, for begin_drag.

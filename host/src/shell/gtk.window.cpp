@@ -129,6 +129,7 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   if (def.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (def.always_on_top) gtk_window_set_keep_above(window_, TRUE);
   if (!def.focus) gtk_window_set_focus_on_map(window_, FALSE);
   // A window shows its page's ground colour from its first frame (never the toolkit's
   // light grey or a white web view) until the page paints.
@@ -208,6 +209,33 @@ void AppWindow::show_and_focus() {
 }
 
 void AppWindow::minimize() { gtk_window_iconify(window_); }
+
+void AppWindow::set_opacity(double opacity) {
+  opacity_ = std::clamp(opacity, bridge::kMinOpacity, 1.0);
+  // On X11 GDK hands a toplevel's opacity to the compositing manager as the window's
+  // _NET_WM_WINDOW_OPACITY; without one nothing changes on screen.
+  gtk_widget_set_opacity(GTK_WIDGET(window_), opacity_);
+  overlay_changed();
+}
+
+void AppWindow::set_click_through(bool on) {
+  click_through_ = on;
+  // An empty input shape lets every press and motion through to the window below;
+  // none restores the whole window. Set on the widget rather than on its GdkWindow,
+  // GTK keeps the shape should the window be realized again.
+  if (on) {
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), none);
+    cairo_region_destroy(none);
+  } else {
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nullptr);
+  }
+  overlay_changed();
+}
+
+void AppWindow::overlay_changed() {
+  emit("window://overlay", {{"opacity", opacity_}, {"clickThrough", click_through_}});
+}
 
 void AppWindow::fit_to_content(const app::WindowDefinition& def) {
   fit_max_height_ = def.height;

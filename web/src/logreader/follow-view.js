@@ -3,12 +3,10 @@
 // and the status line; the followed lines counted into a LiveLog and its figures
 // painted as they come, at most once a frame.
 import { LiveLog } from './live.js';
+import { LineQueue } from './line-queue.js';
 import { listenToLogFeed } from './feed.js';
 import { logFollowing, UNAVAILABLE_TITLE } from './follow.js';
 
-// Lines parsed in one task; a larger batch (a burst, or a late window's recent lines)
-// is worked through a slice at a time so the page keeps answering.
-const LINES_PER_TASK = 1500;
 const BACKLOG_PAINT_MS = 500;
 
 const count = (n) => Number(n || 0).toLocaleString('en-US');
@@ -96,7 +94,7 @@ export function wireFollowing({ button, whole, again, statusEl, paint, gap, onFo
   const paintNow = () => {
     frame = null;
     if (!active) return;
-    if (queue.length && performance.now() - paintedAt < BACKLOG_PAINT_MS) {
+    if (queue.pending && performance.now() - paintedAt < BACKLOG_PAINT_MS) {
       frame = setTimeout(paintNow, BACKLOG_PAINT_MS - (performance.now() - paintedAt));
       return;
     }
@@ -112,31 +110,11 @@ export function wireFollowing({ button, whole, again, statusEl, paint, gap, onFo
     if (!document.hidden && active) schedulePaint();
   });
 
-  // Lines waiting to be parsed, worked through a slice a task.
-  const queue = [];
-  let working = false;
-  const work = () => {
-    working = false;
-    let budget = LINES_PER_TASK;
-    while (queue.length && budget > 0) {
-      const batch = queue[0];
-      const take = batch.lines.length <= budget ? batch.lines : batch.lines.slice(0, budget);
-      live.add(take, batch.skipped);
-      batch.skipped = 0;
-      budget -= take.length;
-      if (take === batch.lines) queue.shift();
-      else batch.lines = batch.lines.slice(take.length);
-    }
-    schedulePaint();
-    if (queue.length) {
-      working = true;
-      setTimeout(work, 0);
-    }
-  };
+  const queue = new LineQueue(live, () => schedulePaint());
 
   listenToLogFeed({
     reset() {
-      queue.length = 0;
+      queue.clear();
       live.clear();
       lines = 0;
       lastLineAt = null;
@@ -146,13 +124,7 @@ export function wireFollowing({ button, whole, again, statusEl, paint, gap, onFo
       active = true;
       lines += batch.lines.length;
       lastLineAt = Date.now();
-      queue.push({ lines: batch.lines, skipped: batch.skipped });
-      if (!working) {
-        working = true;
-        // Small batches at once, for the shortest way from the file to the page.
-        if (batch.lines.length <= LINES_PER_TASK && queue.length === 1) work();
-        else setTimeout(work, 0);
-      }
+      queue.push(batch.lines, batch.skipped);
       showStatus();
     },
     status(next) {

@@ -22,9 +22,9 @@ export class LiveLog {
     this.parser = new ScoutLogParser('', this.reader);
     this.timeline = new DamageTimeline();
     this.fightLog = new FightLog();
-    this.parser.onDamage = (kind, amount, line) => {
+    this.parser.onDamage = (kind, amount, line, crit) => {
       this.timeline.add(kind, amount, line);
-      this.fightLog.damage(kind, amount);
+      this.fightLog.damage(kind, amount, crit);
     };
     this.parser.onLine = (line) => this.fightLog.line(line);
     this.first = null; // seconds of the first and the last line-start timestamp
@@ -67,35 +67,62 @@ export class LiveLog {
     return diff / 60;
   }
 
-  // The figures of all lines so far: { result, elapsedMinutes, series, fights (for
-  // `gap`), skippedLines, lines }.
-  snapshot(gap) {
+  // Runs `fn(result, amounts, held)` with the held-back line, if any, read as the
+  // text's last line: `result` a copy of the figures with that line counted,
+  // `amounts` what it adds ([kind, amount, line, crit]), `held` the line (or '' when
+  // it is over the cap, null when no line is held), and `heldSkipped`.
+  withHeldLine(fn) {
     const result = structuredClone(this.parser.result);
     const amounts = [];
     let heldSkipped = 0;
     let held = null;
     if (this.fed > this.consumed) {
-      // The held-back line, read as the text's last line.
       held = this.lastLine;
       const reader = new LineReader(held, { cap: this.cap });
       const mini = new ScoutLogParser('', reader);
       mini.result = result;
       mini.last = this.parser.last;
-      mini.onDamage = (kind, amount, line) => amounts.push([kind, amount, line]);
+      mini.onDamage = (kind, amount, line, crit) => amounts.push([kind, amount, line, crit]);
       while (mini.step() > 0);
       heldSkipped = reader.skipped;
       if (heldSkipped) held = '';
     }
-    const elapsedMinutes = this.elapsedMinutes();
-    const series = this.timeline.withAmounts(amounts, () => this.timeline.series(elapsedMinutes));
-    const fights = held === null ? this.fightLog.fights(gap) : this.fightLog.withLine(held, amounts, () => this.fightLog.fights(gap));
-    return {
-      result: finalizeScoutLogResult(result),
-      elapsedMinutes,
-      series,
-      fights,
-      skippedLines: this.skippedBefore + this.reader.skipped + heldSkipped,
-      lines: this.lineCount,
-    };
+    return fn(result, amounts, held, heldSkipped);
+  }
+
+  // The fights of all lines so far for `gap`, the current one first; `fn(fights,
+  // fightLog)` runs while the held-back line counts.
+  withFights(gap, fn = (fights) => fights) {
+    if (this.fed <= this.consumed) return fn(this.fightLog.fights(gap), this.fightLog);
+    return this.withHeldLine((result, amounts, held) =>
+      this.fightLog.withLine(held, amounts, () => fn(this.fightLog.fights(gap), this.fightLog)),
+    );
+  }
+
+  // What a meter shows: the current (latest) fight for `gap`, or null, and its
+  // damage per second over the last seconds of log time (see FightLog.recentDps).
+  current(gap) {
+    return this.withFights(gap, (fights, log) => {
+      const fight = fights[0] ?? null;
+      return { fight, recent: fight ? log.recentDps(fight) : null };
+    });
+  }
+
+  // The figures of all lines so far: { result, elapsedMinutes, series, fights (for
+  // `gap`), skippedLines, lines }.
+  snapshot(gap) {
+    return this.withHeldLine((result, amounts, held, heldSkipped) => {
+      const elapsedMinutes = this.elapsedMinutes();
+      const series = this.timeline.withAmounts(amounts, () => this.timeline.series(elapsedMinutes));
+      const fights = held === null ? this.fightLog.fights(gap) : this.fightLog.withLine(held, amounts, () => this.fightLog.fights(gap));
+      return {
+        result: finalizeScoutLogResult(result),
+        elapsedMinutes,
+        series,
+        fights,
+        skippedLines: this.skippedBefore + this.reader.skipped + heldSkipped,
+        lines: this.lineCount,
+      };
+    });
   }
 }

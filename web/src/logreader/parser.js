@@ -205,7 +205,8 @@ export class ScoutLogParser {
     this.result = createScoutLogResult();
     this.last = null; // lastPlayerAction: null, 'bow' or 'melee'
     // Told of every amount counted: (kind 'bow' | 'melee' | 'proc', amount, the
-    // line that carries it, which starts with its timestamp).
+    // line that carries it, which starts with its timestamp, and for a bow or melee
+    // hit whether a critical line turned it into a critical one).
     this.onDamage = null;
     // Told of every line read, in order, before what it counts (an absorbed critical
     // line after the amount of its hit).
@@ -242,13 +243,13 @@ export class ScoutLogParser {
         r.totalDamage += total;
         block.critCount++;
         r.critCount++;
-        if (this.onDamage) this.onDamage(kind, total, line);
+        if (this.onDamage) this.onDamage(kind, total, line, true);
         if (this.onLine) this.onLine(next);
         return 2;
       }
       block.total += amount;
       r.totalDamage += amount;
-      if (this.onDamage) this.onDamage(kind, amount, line);
+      if (this.onDamage) this.onDamage(kind, amount, line, false);
       return 1;
     }
 

@@ -16,9 +16,9 @@ function gatherers(parser) {
   const timeline = new DamageTimeline();
   const fights = new FightLog();
   const hooks = {
-    onDamage: (kind, amount, line) => {
+    onDamage: (kind, amount, line, crit) => {
       timeline.add(kind, amount, line);
-      fights.damage(kind, amount);
+      fights.damage(kind, amount, crit);
     },
     onLine: (line) => fights.line(line),
   };

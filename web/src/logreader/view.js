@@ -8,7 +8,7 @@ import { readCombatLogText } from './stream.js';
 import { readLogFile } from './file-reader.js';
 import { loadDamageChart, destroyDamageChart } from './chart-loader.js';
 import { hostLogFiles } from './host-files.js';
-import { FightLog, DEFAULT_FIGHT_GAP, fightGapFrom } from './fights.js';
+import { FightLog, DEFAULT_FIGHT_GAP, FIGHT_GAP_KEY, fightGapFrom } from './fights.js';
 import { wireFollowing } from './follow-view.js';
 import { PICKER_OPTIONS } from './follow.js';
 import { patchChildren } from './patch.js';
@@ -16,7 +16,7 @@ import { saveToLS, readLS } from '../storage.js';
 import { onEntriesReplaced } from '../reload.js';
 
 // Storage keys: the fights' gap in seconds, and the "whole file" box.
-const GAP_KEY = 'lr_gap';
+const GAP_KEY = FIGHT_GAP_KEY;
 const WHOLE_KEY = 'lr_whole';
 export const LIVE_WAITING_MESSAGE = 'Following chat.log \u2014 your combat lines will show here as the game writes them.';
 
