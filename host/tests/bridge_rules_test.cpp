@@ -40,6 +40,37 @@ TEST(BridgeOrigin, ContentOriginIsMatchedExactly) {
   EXPECT_FALSE(is_content_origin(""));
 }
 
+TEST(BridgeOrigin, DownloadsAndNotificationsOnlyForTheContentOriginsOwnWindows) {
+  struct Case {
+    const char *label, *document, *download;
+    bool save, notify;
+  } cases[] = {
+      {"atlas", "orrim://app/atlas/index.html?vemmo=1", "blob:orrim://app/0b6e-41", true, true},
+      {"main", "orrim://app/index.html", "blob:orrim://app/0b6e-41", true, true},
+      {"widget-evade", "orrim://app/index.html?widget=evade", "blob:orrim://app/0b6e-41", true, true},
+      // another origin's blob, or one that only starts like ours
+      {"atlas", "orrim://app/atlas/index.html", "blob:orrim://app.evil/0b6e", false, true},
+      {"atlas", "orrim://app/atlas/index.html", "blob:https://evil.example/0b6e", false, true},
+      {"atlas", "orrim://app/atlas/index.html", "blob:orrim://app", false, true},
+      // not a blob: a document of the origin, a file, the web
+      {"atlas", "orrim://app/atlas/index.html", "orrim://app/atlas/index.html", false, true},
+      {"atlas", "orrim://app/atlas/index.html", "file:///etc/passwd", false, true},
+      {"atlas", "orrim://app/atlas/index.html", "https://evil.example/x.json", false, true},
+      {"atlas", "orrim://app/atlas/index.html", "blob:orrim://app/0b6e\n41", false, true},
+      {"atlas", "orrim://app/atlas/index.html", "blob:orrim://app/0b6e 41", false, true},
+      // a window showing another document, or a window without permissions
+      {"atlas", "https://evil.example/", "blob:orrim://app/0b6e-41", false, false},
+      {"atlas", "about:blank", "blob:orrim://app/0b6e-41", false, false},
+      {"other", "orrim://app/index.html", "blob:orrim://app/0b6e-41", false, false},
+      {"", "orrim://app/index.html", "blob:orrim://app/0b6e-41", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " " + c.document + " " + c.download);
+    EXPECT_EQ(may_save_download(c.label, c.document, c.download), c.save);
+    EXPECT_EQ(may_notify(c.label, c.document), c.notify);
+  }
+}
+
 TEST(BridgeOrigin, WindowUrlsResolveAgainstTheContentOriginOnly) {
   struct Case {
     const char* url;

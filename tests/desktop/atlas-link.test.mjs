@@ -3,7 +3,9 @@
 // clicked with the real pointer, puts the link where the player can paste it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useDesktop, clickElement, waitFor } from './harness.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { useDesktop, clickElement, waitFor, xdotool, xprop } from './harness.mjs';
 import { REALM_MAPS, zoneLatLng } from '../../data/atlas/world/index.js';
 import { readNamedMonsters } from '../../data/atlas/index.mjs';
 
@@ -81,18 +83,61 @@ test('"Copy link" with the real pointer: on the clipboard, or offered selected t
   }
 });
 
-test('Export in the desktop window: the data offered, selected, as the JSON file would hold it', async () => {
+// The host's save dialog while it is on screen, or undefined.
+async function saveDialog(x, app) {
+  try {
+    const ids = (await xdotool(x, 'search', '--all', '--onlyvisible', '--pid', app.child.pid, '--name', '^Save file$')).split('\n');
+    return ids.filter(Boolean).map(Number)[0];
+  } catch {
+    return undefined; // xdotool exits with 1 when nothing matches
+  }
+}
+
+test('Export in the desktop window: the host asks where to save, over the Atlas window, and saves the JSON there', async () => {
   const { x, app } = d;
-  await app.eval('atlas', "document.querySelector('.player-offer').hidden = true; return 1;");
+  const stored = await app.eval('atlas', "return localStorage.getItem('atlas_player');");
   await clickElement(x, app, 'atlas', '#atlasExport');
-  const offered = await waitFor(async () => {
-    const r = JSON.parse(await app.eval('atlas', `
-      const offer = document.querySelector('.player-offer');
-      const area = offer.querySelector('textarea');
-      return JSON.stringify({ shown: !offer.hidden, text: area.value, selected: area.value.slice(area.selectionStart, area.selectionEnd), focused: document.activeElement === area });`));
-    return r.shown ? r : null;
-  }, { what: 'the export offered' });
-  const doc = JSON.parse(offered.text);
+  const dialog = await waitFor(() => saveDialog(x, app), { what: 'the save dialog', timeoutMs: 30000 });
+  const atlas = (await app.windows()).find((w) => w.label === 'atlas');
+  const props = await xprop(x, dialog, 'WM_TRANSIENT_FOR', '_NET_WM_WINDOW_TYPE');
+  assert.match(props, new RegExp(`WM_TRANSIENT_FOR\\(WINDOW\\): window id # 0x${atlas.xid.toString(16)}\\b`, 'i'));
+  assert.match(props, /_NET_WM_WINDOW_TYPE_DIALOG/);
+  assert.match(await app.eval('atlas', "return document.getElementById('atlasMessage').textContent;"), /^Choose where to save orrim-atlas-\d{4}-\d\d-\d\d\.json\.$/);
+
+  // The page's name is offered in the name field; the test types a whole path over it.
+  const target = path.join(app.home.home, 'kept', 'my-atlas.json');
+  fs.mkdirSync(path.dirname(target), { recursive: true });
+  await xdotool(x, 'windowactivate', '--sync', dialog);
+  await waitFor(async () => Number(await xdotool(x, 'getwindowfocus')) === dialog, { what: 'save dialog focused' });
+  // The dialog takes keys only once it has drawn itself: while it stays open, the
+  // name is typed again (into the dialog only, which has the focus).
+  await waitFor(async () => {
+    if ((await saveDialog(x, app)) === undefined) return true;
+    if (Number(await xdotool(x, 'getwindowfocus')) !== dialog) return false;
+    await xdotool(x, 'key', 'ctrl+a');
+    await xdotool(x, 'type', '--delay', '20', target);
+    await xdotool(x, 'key', 'Return');
+    return false;
+  }, { what: 'the save dialog answered', timeoutMs: 30000, intervalMs: 2000 });
+  const doc = await waitFor(() => {
+    try {
+      return JSON.parse(fs.readFileSync(target, 'utf8'));
+    } catch {
+      return null; // still being written
+    }
+  }, { what: 'the saved file complete' });
   assert.deepEqual([doc.format, doc.version, Array.isArray(doc.pins)], ['orrim-atlas-player', 1, true]);
-  assert.deepEqual([offered.selected, offered.focused], [offered.text, true]);
+  if (stored) assert.equal(doc.pins.length, JSON.parse(stored).pins?.length ?? 0);
+  assert.equal(fs.readdirSync(path.dirname(target)).length, 1, 'nothing else written beside it');
+});
+
+test('notifications: the Atlas window may show them; nothing else is granted', async () => {
+  const { app } = d;
+  const asked = await app.eval('atlas', `
+    const notification = await Notification.requestPermission();
+    const where = await new Promise((resolve) => navigator.geolocation
+      ? navigator.geolocation.getCurrentPosition(() => resolve('granted'), (e) => resolve(e.code === 1 ? 'denied' : 'error ' + e.code))
+      : resolve('denied'));
+    return JSON.stringify({ notification, now: Notification.permission, where });`);
+  assert.deepEqual(JSON.parse(asked), { notification: 'granted', now: 'granted', where: 'denied' });
 });

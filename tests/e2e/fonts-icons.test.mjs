@@ -65,9 +65,16 @@ async function checkText(page, where, seen) {
   await page.evaluate(() => document.fonts.ready);
   const elements = await page.evaluate(markTextElements);
   const fonts = await platformFonts(page);
+  // A row at the edge of the list's rendered margin may leave it between the marking
+  // and the renderer's answer (content-visibility decides after a frame): an element
+  // without fonts counts only if it is still rendered now.
+  const unrendered = new Set(await page.evaluate((empty) => empty.filter((n) => {
+    const el = document.querySelector(`[data-font-probe="${n}"]`);
+    return !el || !el.checkVisibility({ contentVisibilityAuto: true });
+  }), elements.map((_, i) => String(i)).filter((n) => !fonts[n]?.length)));
   let serif = 0;
   elements.forEach((e, i) => {
-    if (!SHIPPED.has(e.first)) return;
+    if (!SHIPPED.has(e.first) || unrendered.has(String(i))) return;
     if (/Georgia/.test(e.stack)) serif++;
     const used = fonts[String(i)] || [];
     assert.ok(used.length, `${where}: ${e.what} draws text`);

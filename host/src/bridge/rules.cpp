@@ -187,6 +187,22 @@ bool is_content_origin(std::string_view uri) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
+bool may_save_download(std::string_view label, std::string_view document_uri, std::string_view download_uri) {
+  constexpr std::string_view blob = "blob:";
+  if (!label_has_permissions(label) || !is_content_origin(document_uri)) return false;
+  if (download_uri.size() > kMaxUrlLength || has_control_or_space(download_uri) ||
+      !download_uri.starts_with(blob))
+    return false;
+  // A blob: address names the origin that made it: "blob:orrim://app/<id>".
+  std::string_view origin = download_uri.substr(blob.size());
+  return origin.starts_with(kContentOrigin) && origin.size() > kContentOrigin.size() &&
+         origin[kContentOrigin.size()] == '/';
+}
+
+bool may_notify(std::string_view label, std::string_view document_uri) {
+  return label_has_permissions(label) && is_content_origin(document_uri);
+}
+
 std::optional<std::string> resolve_content_url(std::string_view url) {
   if (url.size() > kMaxUrlLength || has_control_or_space(url)) return std::nullopt;
   if (is_content_origin(url)) {

@@ -169,6 +169,13 @@ bool label_has_permissions(std::string_view label);
 bool is_valid_label(std::string_view label);
 // True when `uri` is a document of the content origin (scheme and host match).
 bool is_content_origin(std::string_view uri);
+// Saving a file a page made itself (the Atlas's Export): the download must be a
+// blob: address of the content origin, asked for by an app window with permissions
+// whose document is of the content origin. The user picks where it is saved.
+bool may_save_download(std::string_view label, std::string_view document_uri, std::string_view download_uri);
+// Desktop notifications (a respawn timer that ran out): app windows with
+// permissions showing a document of the content origin. Nothing else is granted.
+bool may_notify(std::string_view label, std::string_view document_uri);
 // Resolves a window's url option against the content origin. Relative paths and
 // absolute content-origin URLs are accepted; anything else gives nullopt.
 std::optional<std::string> resolve_content_url(std::string_view url);

@@ -206,6 +206,17 @@ void answer_log_file(WebKitURISchemeRequest* request, Desktop& desktop, const st
 // program (a file manager) and hands it to its page.
 void accept_file_drops(AppWindow& window);
 
+// webkit.save.cpp: names a web view after its window's label, which the rules
+// below read, and answers its permission requests (notifications for the content
+// origin's own windows, nothing else).
+void name_web_view(WebKitWebView* view, const std::string& label);
+// True when a navigation of `view` to `uri` is a file its page made that may be
+// saved where the user chooses (a blob: address of the content origin).
+bool may_save_as_download(WebKitWebView* view, const char* uri);
+// Downloads of the shared context: only those that pass may_save_as_download, each
+// saved where the user chooses in the host's own save dialog.
+void handle_downloads(WebKitWebContext* context);
+
 // webkit.navigation.cpp: keeps a web view on the content origin.
 void guard_navigation(WebKitWebView* view);
 // Called when the web view's main frame has committed a document that is not of the

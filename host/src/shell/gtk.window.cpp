@@ -115,6 +115,7 @@ AppWindow::AppWindow(Desktop& desktop, const app::WindowDefinition& def)
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  name_web_view(view_, label_);
   guard_navigation(view_);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

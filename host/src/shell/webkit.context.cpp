@@ -96,6 +96,7 @@ GPtr<WebKitWebContext> make_web_context(const app::Context& ctx, Desktop& deskto
   // deliberately not marked secure: pages fetch the plain-http statistics server.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web.get());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  handle_downloads(web.get());
   return web;
 }
 

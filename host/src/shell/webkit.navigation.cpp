@@ -52,6 +52,14 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays_inside(target)) return FALSE;
 
+  // A file the page made for the user to keep (the Atlas's Export, a link with a
+  // download name to a blob: address): saved where the user chooses.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      webkit_navigation_action_is_user_gesture(action) && may_save_as_download(view, uri)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
+
   webkit_policy_decision_ignore(decision);
   // Only what the user asked for leaves the app: a navigation that carries a user
   // gesture, never a frame or script loading something on its own. A script's

@@ -37,7 +37,7 @@ const LONG_PRESS_MS = 550;
 const RECORD_MS = 120;
 // The marker option by which a pin marker names its pin.
 const PIN_OPTION = 'orrimPin';
-// The desktop window saves no downloads of its own: the export is offered as text too.
+// In the desktop window the host asks where to save the export, in its own save dialog.
 const inDesktopWindow = (win) => new win.URLSearchParams(win.location.search).has('vemmo');
 
 export function startPlayer({ monsters, doc = document }) {
@@ -1000,13 +1000,10 @@ export function startPlayer({ monsters, doc = document }) {
       a.click();
       a.remove();
       win.setTimeout(() => win.URL.revokeObjectURL(url), 60000);
-      say(`Saved as ${name}.`);
+      say(inDesktopWindow(win) ? `Choose where to save ${name}.` : `Saved as ${name}.`);
     } catch {
       offerText(textValue, `Copy this into a file named ${name}:`);
-      return;
     }
-    // Where the window cannot save downloads, the same data can be copied.
-    if (inDesktopWindow(win)) offerText(textValue, `If no file was saved, copy this into a file named ${name}:`);
   }
 
   function importFile(file) {
