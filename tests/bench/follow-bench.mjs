@@ -79,13 +79,25 @@ const PAGE_PROBES = `
     const t = total();
     if (t !== undefined && t !== window.__seen.at(-1)?.[1]) window.__seen.push([performance.timeOrigin + performance.now(), t]);
   }).observe(results, { childList: true, subtree: true, characterData: true });
-  window.__lag = { max: 0, on: false };
-  let last = performance.now();
-  setInterval(() => {
-    const t = performance.now();
-    if (window.__lag.on) window.__lag.max = Math.max(window.__lag.max, t - last - 10);
-    last = t;
-  }, 10);
+  // The 10 ms timer runs only while the burst is measured: a hundred wake-ups a
+  // second would otherwise be most of what the quiet page costs.
+  let timer = null;
+  window.__lag = {
+    max: 0,
+    start() {
+      this.max = 0;
+      let last = performance.now();
+      timer = setInterval(() => {
+        const t = performance.now();
+        this.max = Math.max(this.max, t - last - 10);
+        last = t;
+      }, 10);
+    },
+    stop() {
+      clearInterval(timer);
+      return this.max;
+    },
+  };
   return true;`;
 
 // In the meter's window: every change of its damage figure, with its time.
@@ -163,14 +175,14 @@ async function desktop() {
     const burst = burstText(BURST_MB * 1e6, clock + 100);
     clock += 100 + Math.ceil(burst.lines / 20) + 1;
     const before = await countedLines(app);
-    await app.eval('main', 'window.__lag.max = 0; window.__lag.on = true; return true');
+    await app.eval('main', 'window.__lag.start(); return true');
     const burstStart = now();
     fs.appendFileSync(log, burst.text);
     await waitFor(async () => (await countedLines(app)) >= before + burst.lines, { what: 'the burst counted', timeoutMs: 300000, intervalMs: 50 });
     const burstMs = now() - burstStart;
     // The page paints the last figures a frame later; the lag is read after it.
     await sleep(300);
-    const lag = await app.eval('main', 'window.__lag.on = false; return window.__lag.max');
+    const lag = await app.eval('main', 'return window.__lag.stop()');
 
     // 4. An hour at 20 lines a second, 60 times as fast.
     const memory = () => ({ host: residentMB(app.child.pid), web: residentMB(web) });
