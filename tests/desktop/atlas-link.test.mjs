@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { useDesktop, clickElement, waitFor, xdotool, xprop } from './harness.mjs';
+import { useDesktop, clickElement, waitFor, windowNamed, xdotool, xprop } from './harness.mjs';
 import { REALM_MAPS, zoneLatLng } from '../../data/atlas/world/index.js';
 import { readNamedMonsters } from '../../data/atlas/index.mjs';
 
@@ -84,14 +84,7 @@ test('"Copy link" with the real pointer: on the clipboard, or offered selected t
 });
 
 // The host's save dialog while it is on screen, or undefined.
-async function saveDialog(x, app) {
-  try {
-    const ids = (await xdotool(x, 'search', '--all', '--onlyvisible', '--pid', app.child.pid, '--name', '^Save file$')).split('\n');
-    return ids.filter(Boolean).map(Number)[0];
-  } catch {
-    return undefined; // xdotool exits with 1 when nothing matches
-  }
-}
+const saveDialog = (x, app) => windowNamed(x, app.child.pid, '^Save file$');
 
 test('Export in the desktop window: the host asks where to save, over the Atlas window, and saves the JSON there', async () => {
   const { x, app } = d;

@@ -188,6 +188,15 @@ export async function visibleWindows(x, pid) {
   }
 }
 
+// The program's window on screen whose title matches `name` (an xdotool pattern), or undefined.
+export async function windowNamed(x, pid, name) {
+  try {
+    return (await xdotool(x, 'search', '--all', '--onlyvisible', '--pid', pid, '--name', name)).split('\n').filter(Boolean).map(Number)[0];
+  } catch {
+    return undefined; // xdotool exits with 1 when nothing matches
+  }
+}
+
 export async function netWmState(x, xid) {
   return xprop(x, xid, '_NET_WM_STATE', 'WM_STATE');
 }

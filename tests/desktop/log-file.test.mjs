@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { useDesktop, geometry, xprop, xdotool, waitFor, sleep } from './harness.mjs';
+import { useDesktop, geometry, xprop, xdotool, waitFor, sleep, windowNamed } from './harness.mjs';
 
 const d = useDesktop();
 const DRAG_SOURCE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tools', 'drag-source.py');
@@ -20,14 +20,7 @@ const FETCH = (token, headers = {}) => `
     range: h('content-range'), body: await r.text() };`;
 
 // The chooser's X window while it is on screen, or undefined.
-async function chooserWindow(x, app) {
-  try {
-    const ids = (await xdotool(x, 'search', '--all', '--onlyvisible', '--pid', app.child.pid, '--name', '^Open chat\\.log$')).split('\n');
-    return ids.filter(Boolean).map(Number)[0];
-  } catch {
-    return undefined; // xdotool exits with 1 when nothing matches
-  }
-}
+const chooserWindow = (x, app) => windowNamed(x, app.child.pid, '^Open chat\\.log$');
 
 // Starts log.choose in the main window and resolves with the chooser's X window.
 async function openChooser(x, app) {
