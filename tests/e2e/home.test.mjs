@@ -247,6 +247,32 @@ test('the countdown counts down to local midnight of 28 November 2026 and stops 
   }
 });
 
+test('the countdown ticks only while the home page is shown, and is right again on return', async () => {
+  const target = Date.UTC(2026, 10, 28, 5, 0, 0);
+  const { context } = await env.newContext({ timezoneId: 'America/New_York' });
+  await context.clock.install({ time: target - 3600 * 1000 - 60000 });
+  await context.clock.pauseAt(target - 3600 * 1000);
+  const page = await context.newPage();
+  await page.goto(env.server.url + 'index.html');
+  const read = () => page.evaluate(() => ['launchDays', 'launchHours', 'launchMinutes', 'launchSeconds'].map((id) => document.getElementById(id).textContent));
+  assert.deepEqual(await read(), ['0', '01', '00', '00']);
+  await page.evaluate(() => {
+    window.__changes = 0;
+    const observer = new MutationObserver((records) => (window.__changes += records.length));
+    for (const id of ['launchDays', 'launchHours', 'launchMinutes', 'launchSeconds']) observer.observe(document.getElementById(id), { childList: true, characterData: true, subtree: true });
+    location.hash = 'logreader';
+  });
+  await page.waitForSelector('#logreader.active');
+  await page.clock.runFor(5000);
+  assert.equal(await page.evaluate(() => window.__changes), 0, 'no tick while another page is shown');
+  await page.evaluate(() => (location.hash = ''));
+  await page.waitForSelector('#home.active');
+  assert.deepEqual(await read(), ['0', '00', '59', '55']);
+  await page.clock.runFor(1000);
+  assert.deepEqual(await read(), ['0', '00', '59', '54']);
+  await context.close();
+});
+
 test('in a browser the download panel is shown and links to the configured server', async () => {
   const { page } = await env.page('index.html', { viewport: { width: 1280, height: 850 } });
   assert.equal(await page.isVisible('.desktop-app-panel'), true);

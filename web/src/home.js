@@ -1,4 +1,5 @@
 // Home page: live realm population (ring chart, legend, status) and the launch countdown.
+import { isPageShown } from './router.js';
 
 export const DEFAULT_STATS_SERVER = 'https://veyra.gg';
 export const DEFAULT_DOWNLOAD_SERVER = 'https://download.veyra.gg';
@@ -184,12 +185,36 @@ export function updateOrrimLaunchCountdown() {
   const ids = { launchDays: parts.days, launchHours: parts.hours, launchMinutes: parts.minutes, launchSeconds: parts.seconds };
   for (const [id, text] of Object.entries(ids)) {
     const el = document.getElementById(id);
-    if (el) el.textContent = text;
+    if (el && el.textContent !== text) el.textContent = text;
   }
 }
 
+// The countdown ticks once a second only while the home page is shown in a visible
+// window and the launch is still ahead. Anywhere else it would wake the page every
+// second for figures nobody sees (the log reader following a quiet chat.log, a
+// window minimised during play).
 export function startLaunchCountdownTimer() {
-  setInterval(updateOrrimLaunchCountdown, 1000);
+  const home = document.getElementById('home');
+  if (!home || !document.getElementById('launchSeconds')) return;
+  let timer = null;
+  const sync = () => {
+    const run = !document.hidden && isPageShown(home) && Date.now() < LAUNCH_TARGET;
+    if (run && timer === null) {
+      updateOrrimLaunchCountdown();
+      timer = setInterval(tick, 1000);
+    } else if (!run && timer !== null) {
+      clearInterval(timer);
+      timer = null;
+      updateOrrimLaunchCountdown(); // the zeros, once the launch has come
+    }
+  };
+  const tick = () => {
+    updateOrrimLaunchCountdown();
+    if (Date.now() >= LAUNCH_TARGET) sync();
+  };
+  window.addEventListener('hashchange', sync);
+  document.addEventListener('visibilitychange', sync);
+  sync();
 }
 
 // The installer link points at the download server from the run-time settings.

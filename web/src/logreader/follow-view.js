@@ -9,6 +9,15 @@ import { logFollowing, UNAVAILABLE_TITLE } from './follow.js';
 
 const BACKLOG_PAINT_MS = 500;
 
+// Only what changed is written: in the desktop window an attribute or text set again
+// to the value it has still restyles and repaints its part of the panel.
+const setText = (el, text) => {
+  if (el.textContent !== text) el.textContent = text;
+};
+const setHidden = (el, hidden) => {
+  if (el.hidden !== hidden) el.hidden = hidden;
+};
+
 const count = (n) => Number(n || 0).toLocaleString('en-US');
 const linesText = (n) => (n === 1 ? '1 line' : `${count(n)} lines`);
 
@@ -43,6 +52,17 @@ export function followStatusText({ state, name, message }, lines, sinceLastMs) {
 export function wireFollowing({ button, whole, again, statusEl, paint, gap, onFollowingChange }) {
   const following = logFollowing();
   const label = button.querySelector('.lr-follow-label') ?? button;
+  const statusText = statusEl.querySelector('.lr-follow-status-text') ?? statusEl;
+  // The status line is a box of a set size (see .lr-sized in the style) whose height
+  // is its text's, set again only when the text wraps to more or fewer lines: the
+  // "ago" ticking on while the log is quiet then repaints the line and nothing else.
+  if (statusText !== statusEl && typeof ResizeObserver === 'function') {
+    new ResizeObserver(() => {
+      const height = `${statusText.offsetHeight}px`;
+      if (statusEl.style.height !== height) statusEl.style.height = height;
+    }).observe(statusText);
+    statusEl.classList.add('lr-sized');
+  }
   if (!following.kind) {
     button.disabled = true;
     button.title = UNAVAILABLE_TITLE;
@@ -71,18 +91,18 @@ export function wireFollowing({ button, whole, again, statusEl, paint, gap, onFo
     tick = null;
     const on = status.state !== 'stopped';
     if (!active && !on && !status.message) {
-      statusEl.hidden = true;
+      setHidden(statusEl, true);
     } else {
       const since = lastLineAt === null ? null : Date.now() - lastLineAt;
-      statusEl.textContent = followStatusText(status, lines, since);
-      statusEl.dataset.state = status.state;
-      statusEl.hidden = false;
+      setText(statusText, followStatusText(status, lines, since));
+      if (statusEl.dataset.state !== status.state) statusEl.dataset.state = status.state;
+      setHidden(statusEl, false);
       // The "ago" is brought up to date when its figure changes, no more often.
       if (status.state === 'following' && since !== null) tick = setTimeout(showStatus, agoText(since).next + 5);
     }
     if (again) {
-      again.hidden = following.kind !== 'host' || on || !status.again;
-      if (status.again) again.textContent = `Follow ${status.again} again`;
+      setHidden(again, following.kind !== 'host' || on || !status.again);
+      if (status.again) setText(again, `Follow ${status.again} again`);
     }
   };
 
