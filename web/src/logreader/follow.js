@@ -71,7 +71,15 @@ export function logFollowing() {
 // What the browser throws when a file changed between the snapshot and its read.
 const STALE = new Set(['NotReadableError', 'NotFoundError']);
 
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+// The next slice of a backlog is read once the page has had a moment with nothing to
+// do, by then it has counted the lines of the slice before (at the latest after a
+// second): read ahead of the counting, a burst piled up in memory and the page's
+// garbage collections held it for 60-75 ms.
+const nextSlice = () =>
+  new Promise((resolve) => {
+    if (typeof requestIdleCallback === 'function') requestIdleCallback(() => resolve(), { timeout: 1000 });
+    else setTimeout(resolve, 0);
+  });
 
 // Follows a File System Access handle: the file as it is at each look.
 export class HandleFollower {
@@ -184,7 +192,7 @@ export class HandleFollower {
       for (let i = 0; i < lines.length; i += BATCH_LINES) {
         this.feed.lines(lines.slice(i, i + BATCH_LINES), i === 0 ? skipped : 0, false);
       }
-      if (this.offset < file.size) await nextTask();
+      if (this.offset < file.size) await nextSlice();
     }
   }
 }

@@ -1,8 +1,12 @@
-// Followed lines waiting to be counted into a LiveLog. A large batch (a burst, or a
+// Followed lines waiting to be counted into a LiveLog. A small batch that finds nothing
+// waiting (what the game writes as it plays: a few lines at a time) is counted at
+// once, for the shortest way from the file to the page. Anything larger (a burst, a
 // late window's recent lines) is worked through a slice a task so the page keeps
-// answering; a small one is counted at once, for the shortest way from the file to
-// the page. `afterSlice` runs after every slice.
-export const LINES_PER_TASK = 1500;
+// answering: counted in the message that brought it, a burst's batches, which come
+// faster than they are counted, were handled back to back for 100 ms and more.
+// `afterSlice` runs after every slice.
+export const LINES_PER_TASK = 700;
+export const IMMEDIATE_LINES = 200;
 
 export class LineQueue {
   constructor(live, afterSlice) {
@@ -21,7 +25,7 @@ export class LineQueue {
     this.queue.push({ lines, skipped });
     if (this.working) return;
     this.working = true;
-    if (lines.length <= LINES_PER_TASK && this.queue.length === 1) this.work();
+    if (lines.length <= IMMEDIATE_LINES && this.queue.length === 1) this.work();
     else setTimeout(() => this.work(), 0);
   }
 
