@@ -142,6 +142,14 @@ test('a file cut short is read again from its start and nothing counted is lost;
   text += fresh;
   await counted(page, 42);
   assert.match(await statusText(page), /^Following chat\.log — 42 lines, last line \d+ s ago · chat\.log got shorter — reading it again from the start$/);
+  // The status line is a box of a set size kept as tall as its text, here more than
+  // one line: nothing of it is cut off.
+  await page.waitForFunction(() => {
+    const line = document.getElementById('lrFollowStatus');
+    const text = line.querySelector('.lr-follow-status-text');
+    const oneLine = parseFloat(getComputedStyle(text).lineHeight);
+    return line.classList.contains('lr-sized') && text.offsetHeight > 1.5 * oneLine && line.clientHeight === text.offsetHeight && line.scrollHeight === line.clientHeight;
+  });
   const { shown, expected } = await compare(page, text);
   assert.deepEqual(shown, expected);
   // The box is remembered.

@@ -6,6 +6,7 @@ import { LiveLog } from '../../web/src/logreader/live.js';
 import { FightLog, fightGapFrom } from '../../web/src/logreader/fights.js';
 import { readCombatLogText } from '../../web/src/logreader/stream.js';
 import { LINE_CAP } from '../../web/src/logreader/parser.js';
+import { LineQueue, LINES_PER_TASK, IMMEDIATE_LINES } from '../../web/src/logreader/line-queue.js';
 
 const pad = (n) => String(n).padStart(2, '0');
 const stamp = (s) => `[${pad(Math.floor(s / 3600) % 24)}:${pad(Math.floor(s / 60) % 60)}:${pad(s % 60)}]`;
@@ -199,4 +200,30 @@ test('appended bytes cut anywhere become the lines of the text: UTF-8, Windows-1
   // never gathered, given out empty and counted.
   const long = split(new Uint8Array(Buffer.from(`a\n${'x'.repeat(400)}\nb\n`)), [10, 100, 200, 300, 350], 100);
   assert.deepEqual([long.out, long.skipped], [['a', '', 'b'], 1]);
+});
+
+test('the line queue counts a few lines at once and a burst a slice a task, in order', async () => {
+  const added = [];
+  let slices = 0;
+  const queue = new LineQueue({ add: (lines) => added.push(...lines) }, () => slices++);
+  const few = Array.from({ length: IMMEDIATE_LINES }, (_, i) => `few ${i}`);
+  queue.push(few);
+  assert.equal(added.length, few.length, 'counted in the call that brought them');
+  // A burst's batches: none counted in the call that brings it, and no task counts
+  // more than a slice.
+  const burst = Array.from({ length: 5 * LINES_PER_TASK + 17 }, (_, i) => `burst ${i}`);
+  queue.push(burst.slice(0, IMMEDIATE_LINES + 1));
+  queue.push(burst.slice(IMMEDIATE_LINES + 1));
+  queue.push(['after']);
+  assert.equal(added.length, few.length);
+  assert.equal(queue.pending, true);
+  const perTask = [];
+  while (queue.pending) {
+    const before = added.length;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    perTask.push(added.length - before);
+  }
+  assert.ok(Math.max(...perTask) <= LINES_PER_TASK, `at most a slice a task: ${perTask}`);
+  assert.deepEqual(added, [...few, ...burst, 'after']);
+  assert.ok(slices >= Math.ceil((burst.length + 1) / LINES_PER_TASK) + 1);
 });
