@@ -116,3 +116,39 @@ test('while followed: cut short, deleted and back, junk and an over-long line, t
   assert.equal(await app.eval('main', "const b = document.getElementById('lrFollowAgainBtn'); return b.hidden ? null : b.textContent"), 'Follow chat.log again');
   assert.ok(app.alive());
 });
+
+test('a burst goes out a turn at a time: every line reaches both listening windows in order; one closing meanwhile holds nothing up', async () => {
+  const { app } = d;
+  const log = d.log;
+  fs.rmSync(log, { recursive: true, force: true });
+  fs.writeFileSync(log, '');
+  await app.eval('main', "document.getElementById('lrFollowAgainBtn').click()");
+  await waitStatus(app, /^Following/);
+  assert.equal(await app.eval('main', `
+    const h = window.__VEMMO__.windows.open('widget-castspeed', { url: 'index.html?widget=castspeed&vemmoWidget=1#castspeed', width: 480, height: 690 });
+    return await new Promise((r) => { h.once('vemmo://created', () => r('created')); h.once('vemmo://error', (e) => r(e.payload)); });`), 'created');
+  await app.waitForPage('widget-castspeed');
+  await app.eval('widget-castspeed', `
+    window.__heard = [];
+    listenToLogFeed({ reset: () => (window.__heard = []), lines: (b) => window.__heard.push(...b.lines) });`);
+
+  // 1.9 MB: twenty turns and more of the host's.
+  const burst = Array.from({ length: 36000 }, (_, i) => `${stamp(22 * 3600 + Math.floor(i / 20))} You attack the troll and hit for ${i % 97} damage!`);
+  const fnv = (lines) => {
+    let h = 0x811c9dc5;
+    for (const line of lines) for (let i = 0; i <= line.length; i++) h = Math.imul(h ^ (i < line.length ? line.charCodeAt(i) : 10), 0x01000193) >>> 0;
+    return h;
+  };
+  fs.appendFileSync(log, `${burst.slice(0, 24000).join('\n')}\n`);
+  await waitFor(() => app.eval('widget-castspeed', 'return window.__heard.length >= 24000'), { what: 'the burst heard by the second window', timeoutMs: 60000 });
+  assert.equal(await app.eval('widget-castspeed', `const fnv = ${fnv}; return [window.__heard.length, fnv(window.__heard)].join(' ')`), `24000 ${fnv(burst.slice(0, 24000))}`);
+  await waitStatus(app, /^Following chat\.log — 24,000 lines/);
+
+  fs.appendFileSync(log, `${burst.slice(24000).join('\n')}\n`);
+  await app.eval('widget-castspeed', 'window.__VEMMO__.windows.self().close()').catch(() => {});
+  await waitStatus(app, /^Following chat\.log — 36,000 lines/);
+  // Every line counted: the damage shown is the burst's.
+  const damage = burst.reduce((sum, line) => sum + Number(/for (\d+) damage/.exec(line)[1]), 0);
+  await waitFor(async () => (await total(app)) === String(damage), { what: `the burst's damage, ${damage}, shown` });
+  assert.ok(app.alive());
+});

@@ -20,10 +20,12 @@ constexpr guint kPollMs = 250;
 // Bytes read in one turn, and the pause between two turns while a backlog lasts: a
 // burst of many megabytes goes to the pages a batch at a time. A web process handles
 // the events that have piled up in one go, so events sent as fast as the host can
-// read would hold a page for as long as they take; paced, each is a task of its own
-// and the page answers input between them (about 24 MB/s).
+// read would hold a page for as long as they take. The next turn waits until every
+// listening window has taken the last one's events, and then the pause; should a
+// window not answer, it goes ahead after kTurnWaitMs.
 constexpr std::size_t kTurnBytes = 96u << 10;
-constexpr guint kTurnPauseMs = 4;
+constexpr guint kTurnPauseMs = 1;
+constexpr guint kTurnWaitMs = 1000;
 // Lines and bytes per event: one event is one task in a window's page.
 constexpr std::size_t kBatchLines = 1000;
 constexpr std::size_t kBatchBytes = 96 * 1024;
@@ -61,6 +63,8 @@ void LogFollow::end_session() {
   if (poll_) g_source_remove(poll_);
   if (more_) g_source_remove(more_);
   poll_ = more_ = 0;
+  // Deliveries of this session still under way no longer pace anything.
+  pacing_ = std::make_shared<Pacing>(Pacing{this});
   if (monitor_) {
     g_signal_handlers_disconnect_by_data(monitor_.get(), this);
     g_file_monitor_cancel(monitor_.get());
@@ -119,24 +123,41 @@ gboolean LogFollow::on_poll(gpointer self) {
 gboolean LogFollow::on_more(gpointer p) {
   auto* self = static_cast<LogFollow*>(p);
   self->more_ = 0;
+  self->pacing_->waiting = false;
   guarded("followed file read", [&] { self->look(); });
   return G_SOURCE_REMOVE;
 }
 
+void LogFollow::next_turn() {
+  if (more_) g_source_remove(more_);
+  more_ = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, kTurnPauseMs, on_more, this, nullptr);
+}
+
 void LogFollow::look() {
-  if (!follower_ || more_) return;  // a read in progress goes on at its next turn
+  // A read in progress goes on at its next turn.
+  if (!follower_ || more_ || pacing_->waiting) return;
   std::vector<app::FollowBatch> batches;
   const bool more = follower_->look(kTurnBytes, batches);
-  for (auto& batch : batches) send_lines(batch);
+  for (auto& batch : batches) send_lines(batch, more);
   if (follower_->take_status_change()) send_status();
   if (follower_->state() == app::FollowState::stopped) {
     end_session();
     return;
   }
-  if (more) more_ = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, kTurnPauseMs, on_more, this, nullptr);
+  if (!more) {
+    // The backlog is out: deliveries still under way pace nothing more.
+    if (pacing_->in_flight) pacing_ = std::make_shared<Pacing>(Pacing{this});
+    return;
+  }
+  if (pacing_->in_flight == 0) {
+    next_turn();
+  } else {
+    pacing_->waiting = true;
+    more_ = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, kTurnWaitMs, on_more, this, nullptr);
+  }
 }
 
-void LogFollow::send_lines(app::FollowBatch& batch) {
+void LogFollow::send_lines(app::FollowBatch& batch, bool paced) {
   // The batch's lines skipped for their length are counted with its first event.
   std::size_t skipped = batch.skipped;
   bool restart = batch.restart;
@@ -152,11 +173,13 @@ void LogFollow::send_lines(app::FollowBatch& batch) {
     }
     lines_ += lines.size();
     skipped_ += skipped;
-    emit("log://lines", json{{"session", session_},
-                             {"seq", ++seq_},
-                             {"lines", std::move(lines)},
-                             {"skipped", std::exchange(skipped, 0)},
-                             {"restart", std::exchange(restart, false)}});
+    emit("log://lines",
+         json{{"session", session_},
+              {"seq", ++seq_},
+              {"lines", std::move(lines)},
+              {"skipped", std::exchange(skipped, 0)},
+              {"restart", std::exchange(restart, false)}},
+         paced);
   } while (at < batch.lines.size());
 }
 
@@ -167,9 +190,21 @@ void LogFollow::send_status() {
                             {"message", follower_->message()}});
 }
 
-void LogFollow::emit(std::string_view event, const json& payload) {
-  for (AppWindow* w : desktop_.windows())
-    if (w->hears_log) w->emit(event, payload);
+void LogFollow::emit(std::string_view event, const json& payload, bool paced) {
+  for (AppWindow* w : desktop_.windows()) {
+    if (!w->hears_log) continue;
+    if (!paced) {
+      w->emit(event, payload);
+      continue;
+    }
+    pacing_->in_flight++;
+    w->emit(event, payload, [pacing = std::weak_ptr<Pacing>(pacing_)] {
+      const auto p = pacing.lock();
+      if (!p || --p->in_flight > 0 || !p->waiting) return;
+      p->waiting = false;
+      p->owner->next_turn();
+    });
+  }
 }
 
 json LogFollow::state() const {

@@ -49,8 +49,10 @@ class AppWindow {
   void set_opacity(double opacity);
   void set_click_through(bool on);
   bool click_through() const { return click_through_; }
-  // Delivers a host event to the listeners of the page's own window handle.
-  void emit(std::string_view event, const nlohmann::json& payload);
+  // Delivers a host event to the listeners of the page's own window handle. `done`,
+  // when given, runs once the window's web process has run the delivery (or could
+  // not: a window closing meanwhile).
+  void emit(std::string_view event, const nlohmann::json& payload, std::function<void()> done = {});
   // Set while a drop of files from another program is being taken (gtk.drop.cpp).
   bool taking_drop = false;
   // The page hears the followed chat log's events (log.follow_listen); until it
@@ -128,9 +130,22 @@ class LogFollow {
   static gboolean on_more(gpointer);
   void look();
   void end_session();
-  void send_lines(app::FollowBatch& batch);
+  void send_lines(app::FollowBatch& batch, bool paced);
   void send_status();
-  void emit(std::string_view event, const nlohmann::json& payload);
+  // `paced`: a turn of a backlog, whose deliveries the next turn waits for.
+  void emit(std::string_view event, const nlohmann::json& payload, bool paced = false);
+  void next_turn();
+
+  // A backlog goes out a turn at a time, the next once every window has taken the
+  // last one's events: events sent faster than a page takes them pile up in its web
+  // process and are handled in one go, holding the page. Callbacks of deliveries
+  // still under way hold only a weak reference, so an ended session ignores them.
+  struct Pacing {
+    LogFollow* owner;
+    std::size_t in_flight = 0;
+    bool waiting = false;  // a turn is due once in_flight is back to 0
+  };
+  std::shared_ptr<Pacing> pacing_ = std::make_shared<Pacing>(Pacing{this});
 
   Desktop& desktop_;
   std::string state_file_;

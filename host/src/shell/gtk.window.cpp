@@ -278,12 +278,31 @@ void AppWindow::fit_height(double content_height) {
   if (height != now) gtk_window_resize(window_, width, height);
 }
 
-void AppWindow::emit(std::string_view event, const nlohmann::json& payload) {
-  if (!view_) return;
+void AppWindow::emit(std::string_view event, const nlohmann::json& payload, std::function<void()> done) {
+  if (!view_) {
+    if (done) done();
+    return;
+  }
   const std::string js = bridge::emit_script(event, payload);
   const std::string world(bridge::kScriptWorld);
-  webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), world.c_str(),
-                                      nullptr, nullptr, nullptr, nullptr);
+  if (!done) {
+    webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), world.c_str(),
+                                        nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
+  auto* callback = new std::function<void()>(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      view_, js.c_str(), static_cast<gssize>(js.size()), world.c_str(), nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+        GError* error = nullptr;
+        if (JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
+          g_object_unref(value);
+        g_clear_error(&error);
+        (*done)();
+      },
+      callback);
 }
 
 bool AppWindow::begin_drag() {

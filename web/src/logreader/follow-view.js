@@ -3,7 +3,7 @@
 // and the status line; the followed lines counted into a LiveLog and its figures
 // painted as they come, at most once a frame.
 import { LiveLog } from './live.js';
-import { LineQueue } from './line-queue.js';
+import { LineQueue, IMMEDIATE_LINES } from './line-queue.js';
 import { listenToLogFeed } from './feed.js';
 import { logFollowing, UNAVAILABLE_TITLE } from './follow.js';
 
@@ -107,14 +107,17 @@ export function wireFollowing({ button, whole, again, statusEl, paint, gap, onFo
   };
 
   // Painting: once a frame at most, and when a hidden page is shown again. While a
-  // backlog of lines is worked through (a burst), every BACKLOG_PAINT_MS at most: the
-  // figures of a burst are painted as they settle, not in every frame.
+  // backlog of lines is worked through or a burst's batches still come, every
+  // BACKLOG_PAINT_MS at most: the figures of a burst are painted as they settle, not
+  // in every frame (a repaint of the results costs the desktop window 25-40 ms).
   let frame = null;
   let paintedAt = -Infinity;
+  let bigBatchAt = -Infinity; // the last batch of a burst (more lines than the game writes at once)
   const paintNow = () => {
     frame = null;
     if (!active) return;
-    if (queue.pending && performance.now() - paintedAt < BACKLOG_PAINT_MS) {
+    const backlog = queue.pending || performance.now() - bigBatchAt < BACKLOG_PAINT_MS;
+    if (backlog && performance.now() - paintedAt < BACKLOG_PAINT_MS) {
       frame = setTimeout(paintNow, BACKLOG_PAINT_MS - (performance.now() - paintedAt));
       return;
     }
@@ -144,6 +147,7 @@ export function wireFollowing({ button, whole, again, statusEl, paint, gap, onFo
       active = true;
       lines += batch.lines.length;
       lastLineAt = Date.now();
+      if (batch.lines.length > IMMEDIATE_LINES) bigBatchAt = performance.now();
       queue.push(batch.lines, batch.skipped);
       showStatus();
     },
