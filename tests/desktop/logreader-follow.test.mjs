@@ -35,6 +35,18 @@ const waitStatus = (app, pattern) =>
   waitFor(async () => pattern.test(await status(app)) && (await status(app)), { what: `status ${pattern}`, timeoutMs: 30000 });
 const total = (app) => app.eval('main', "return document.querySelector('#lrResults .lr-stat-value:not(.lr-elapsed)')?.textContent ?? null");
 
+// Opens a second window (a widget's) that gathers every line of the feed it hears in
+// window.__heard.
+async function openListeningWindow(app) {
+  assert.equal(await app.eval('main', `
+    const h = window.__VEMMO__.windows.open('widget-castspeed', { url: 'index.html?widget=castspeed&vemmoWidget=1#castspeed', width: 480, height: 690 });
+    return await new Promise((r) => { h.once('vemmo://created', () => r('created')); h.once('vemmo://error', (e) => r(e.payload)); });`), 'created');
+  await app.waitForPage('widget-castspeed');
+  await app.eval('widget-castspeed', `
+    window.__heard = [];
+    listenToLogFeed({ reset: () => (window.__heard = []), lines: (b) => window.__heard.push(...b.lines) });`);
+}
+
 test('Follow chat.log: the host\'s chooser, appended lines in the page, no other file held open, a late window hears them too', async () => {
   const { x, app } = d;
   const log = path.join(app.home.home, 'chat.log');
@@ -66,13 +78,7 @@ test('Follow chat.log: the host\'s chooser, appended lines in the page, no other
   assert.deepEqual(added, [log]);
 
   // A window that opens now hears the session's lines so far and the ones to come.
-  assert.equal(await app.eval('main', `
-    const h = window.__VEMMO__.windows.open('widget-castspeed', { url: 'index.html?widget=castspeed&vemmoWidget=1#castspeed', width: 480, height: 690 });
-    return await new Promise((r) => { h.once('vemmo://created', () => r('created')); h.once('vemmo://error', (e) => r(e.payload)); });`), 'created');
-  await app.waitForPage('widget-castspeed');
-  await app.eval('widget-castspeed', `
-    window.__heard = [];
-    listenToLogFeed({ reset: () => (window.__heard = []), lines: (b) => window.__heard.push(...b.lines) });`);
+  await openListeningWindow(app);
   await waitFor(() => app.eval('widget-castspeed', 'return window.__heard.length === 4'), { what: 'the late window has the lines so far' });
   assert.match(await app.eval('widget-castspeed', `
     try { await window.__VEMMO__.invoke('log.follow'); return 'started'; } catch (e) { return e.message; }`), /^log\.follow not allowed/);
@@ -124,13 +130,7 @@ test('a burst goes out a turn at a time: every line reaches both listening windo
   fs.writeFileSync(log, '');
   await app.eval('main', "document.getElementById('lrFollowAgainBtn').click()");
   await waitStatus(app, /^Following/);
-  assert.equal(await app.eval('main', `
-    const h = window.__VEMMO__.windows.open('widget-castspeed', { url: 'index.html?widget=castspeed&vemmoWidget=1#castspeed', width: 480, height: 690 });
-    return await new Promise((r) => { h.once('vemmo://created', () => r('created')); h.once('vemmo://error', (e) => r(e.payload)); });`), 'created');
-  await app.waitForPage('widget-castspeed');
-  await app.eval('widget-castspeed', `
-    window.__heard = [];
-    listenToLogFeed({ reset: () => (window.__heard = []), lines: (b) => window.__heard.push(...b.lines) });`);
+  await openListeningWindow(app);
 
   // 1.9 MB: twenty turns and more of the host's.
   const burst = Array.from({ length: 36000 }, (_, i) => `${stamp(22 * 3600 + Math.floor(i / 20))} You attack the troll and hit for ${i % 97} damage!`);
