@@ -570,6 +570,7 @@ test('look: two panels side by side, stacked at 1180 px, progress track and colo
   assert.equal(wide.gap, 18);
   assert.ok(Math.abs(wide.ratio - 1.45) < 0.02, `ratio ${wide.ratio}`);
   assert.ok(wide.heights.every((h) => h >= 720));
+  assert.ok(Math.abs(wide.heights[0] - wide.heights[1]) < 1, `the results panel as tall as the input panel: ${wide.heights}`);
   assert.ok(wide.textarea >= 350);
 
   // The buttons keep their labels on one line and stay inside their panel at every
