@@ -129,7 +129,8 @@ test('a burst goes out a turn at a time: every line reaches both listening windo
   fs.rmSync(log, { recursive: true, force: true });
   fs.writeFileSync(log, '');
   await app.eval('main', "document.getElementById('lrFollowAgainBtn').click()");
-  await waitStatus(app, /^Following/);
+  // A new session counts from nothing before its first line, not on from the last.
+  await waitStatus(app, /^Following chat\.log — 0 lines, waiting for the game to write$/);
   await openListeningWindow(app);
 
   // 1.9 MB: twenty turns and more of the host's.

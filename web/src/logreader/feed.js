@@ -59,6 +59,15 @@ class Sequencer {
     this.handlers.lines?.({ lines: b.lines, skipped: b.skipped || 0, restart: Boolean(b.restart) });
   }
 
+  // A status of a session not seen yet: the session began (it may have no lines
+  // yet), so counting starts anew now rather than at its first batch.
+  status(s) {
+    if (!this.synced || s?.session === undefined || s.session === null || s.session === this.session) return;
+    this.session = s.session;
+    this.seq = 0;
+    this.handlers.reset?.();
+  }
+
   recent(r) {
     this.session = r.session;
     this.seq = r.seq;
@@ -96,7 +105,10 @@ function listenToHost(host, handlers) {
       (err) => console.warn('Could not read the followed chat.log:', err),
     );
   const seq = new Sequencer(handlers, askRecent);
-  const status = (s) => handlers.status?.(s);
+  const status = (s) => {
+    seq.status(s);
+    handlers.status?.(s);
+  };
   for (const [event, fn] of [
     ['log://lines', (e) => seq.batch(e.payload)],
     ['log://follow', () => host.invoke('log.follow_state').then(status, () => {})],
@@ -124,7 +136,10 @@ function listenInBrowser(handlers) {
   });
   const listener = {
     lines: (b) => seq.batch(b),
-    status: (s) => handlers.status?.(s),
+    status: (s) => {
+      seq.status(s);
+      handlers.status?.(s);
+    },
   };
   local.add(listener);
   if (channel) {
