@@ -39,11 +39,12 @@
 //   log.follow_recent (any app window): {session, seq, lines, skipped, dropped}: the
 //     latest lines of the session (at most 20,000 lines or 4 MiB), for a window that
 //     opens late; `dropped` lines of the session came before them.
-//   Event "log://lines" {session, seq, lines, skipped, restart}: complete lines in
-//     order (seq counts the batches of a session from 1; `restart`: the file is read
-//     again from its start; lines too long to read come as "" and are counted in
-//     `skipped`). Event "log://follow" {session, state, name, message} at every change
-//     of state or message. Pages listen with windows.self().listen(event, handler).
+//   Event "log://lines" {session, seq, count, text, skipped, restart}: `count`
+//     complete lines in order, joined by line feeds in `text` (seq counts the batches
+//     of a session from 1; `restart`: the file is read again from its start; lines
+//     too long to read come as "" and are counted in `skipped`). Event
+//     "log://follow" {session, state, name, message} at every change of state or
+//     message. Pages listen with windows.self().listen(event, handler).
 //
 // Widget windows as overlays over a game:
 //   window.set_opacity {opacity} (label: a "widget-*" window): the window's opacity,

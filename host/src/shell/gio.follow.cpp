@@ -26,7 +26,9 @@ constexpr guint kPollMs = 250;
 constexpr std::size_t kTurnBytes = 96u << 10;
 constexpr guint kTurnPauseMs = 1;
 constexpr guint kTurnWaitMs = 1000;
-// Lines and bytes per event: one event is one task in a window's page.
+// Lines and bytes per event: one event is one task in a window's page. An event's
+// lines go as one text joined by line feeds (a line holds none): one string for the
+// page to take, not a thousand.
 constexpr std::size_t kBatchLines = 1000;
 constexpr std::size_t kBatchBytes = 96 * 1024;
 
@@ -163,20 +165,21 @@ void LogFollow::send_lines(app::FollowBatch& batch, bool paced) {
   bool restart = batch.restart;
   std::size_t at = 0;
   do {
-    json lines = json::array();
-    std::size_t bytes = 0;
-    for (; at < batch.lines.size() && lines.size() < kBatchLines && bytes < kBatchBytes; at++) {
+    std::string text;
+    std::size_t count = 0;
+    for (; at < batch.lines.size() && count < kBatchLines && text.size() < kBatchBytes; at++) {
       const std::string& line = batch.lines[at];
       recent_.add(line);
-      bytes += line.size() + 4;
-      lines.push_back(line);
+      if (count++) text += '\n';
+      text += line;
     }
-    lines_ += lines.size();
+    lines_ += count;
     skipped_ += skipped;
     emit("log://lines",
          json{{"session", session_},
               {"seq", ++seq_},
-              {"lines", std::move(lines)},
+              {"count", count},
+              {"text", std::move(text)},
               {"skipped", std::exchange(skipped, 0)},
               {"restart", std::exchange(restart, false)}},
          paced);

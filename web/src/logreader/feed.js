@@ -95,6 +95,14 @@ export function listenToLogFeed(handlers) {
   return host ? listenToHost(host, handlers) : listenInBrowser(handlers);
 }
 
+// The host sends a batch's `count` lines as one text joined by line feeds: one string
+// crosses into the page, not a thousand. Taken as a thousand strings each, a burst's
+// batches held the desktop window's page for up to 60 ms at a time.
+function hostBatch(payload) {
+  const { text, count, ...batch } = payload;
+  return { ...batch, lines: count ? text.split('\n') : [] };
+}
+
 function listenToHost(host, handlers) {
   const self = host.windows.self();
   let closed = false;
@@ -110,7 +118,7 @@ function listenToHost(host, handlers) {
     handlers.status?.(s);
   };
   for (const [event, fn] of [
-    ['log://lines', (e) => seq.batch(e.payload)],
+    ['log://lines', (e) => seq.batch(hostBatch(e.payload))],
     ['log://follow', () => host.invoke('log.follow_state').then(status, () => {})],
   ]) {
     Promise.resolve(self.listen(event, (e) => !closed && fn(e))).then((off) => unlisteners.push(off));
