@@ -292,6 +292,22 @@ const running = (pid) => {
 };
 
 // Waits (up to a few seconds) until the given processes have ended.
+// The regular files the program has open, but for the kernel's own (/proc, /sys:
+// WebKit's memory monitor reads them from some moment after the start).
+export function openFiles(pid) {
+  const files = new Set();
+  for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      const target = fs.readlinkSync(`/proc/${pid}/fd/${fd}`);
+      if (/^\/(proc|sys)\//.test(target)) continue;
+      if (target.startsWith('/') && fs.statSync(`/proc/${pid}/fd/${fd}`).isFile()) files.add(target);
+    } catch {
+      // the descriptor closed while we looked: not a file held open
+    }
+  }
+  return files;
+}
+
 export async function waitForExit(pids, timeoutMs = 10000) {
   const end = Date.now() + timeoutMs;
   while (pids.some(running) && Date.now() < end) await sleep(100);

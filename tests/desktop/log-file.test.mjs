@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { useDesktop, geometry, xprop, xdotool, waitFor, sleep, windowNamed } from './harness.mjs';
+import { useDesktop, geometry, xprop, xdotool, waitFor, sleep, windowNamed, openFiles } from './harness.mjs';
 
 const d = useDesktop();
 const DRAG_SOURCE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tools', 'drag-source.py');
@@ -93,13 +93,19 @@ test('a file cut short while it is read ends the read short, with the size it ha
   const { app } = d;
   const log = path.join(app.home.home, 'chat.log');
   fs.truncateSync(log, 2 ** 31); // 2 GiB, sparse
-  const started = await app.eval('main', `
+  await waitFor(() => !openFiles(app.child.pid).has(log), { what: 'chat.log not held open' });
+  const starting = app.eval('main', `
     const r = await fetch('/__host/log-file/${d.chosen.token}');
     window.__reader = r.body.getReader();
     const { value } = await window.__reader.read();
     return { length: r.headers.get('content-length'), first: value.length };`);
-  assert.equal(started.length, String(2 ** 31));
+  // Cut short as soon as the host has opened it: WebKit takes the stream as fast as
+  // the host reads it, whether or not the page reads, so a cut made later leaves the
+  // page that much more to read (on a busy machine, more than a test's patience).
+  await waitFor(() => openFiles(app.child.pid).has(log), { what: 'chat.log opened for the reply', intervalMs: 1 });
   fs.truncateSync(log, 1 << 20);
+  const started = await starting;
+  assert.equal(started.length, String(2 ** 31));
   const read = await app.eval('main', `
     let n = ${started.first};
     for (;;) { const { done, value } = await window.__reader.read(); if (done) return n; n += value.length; }`);

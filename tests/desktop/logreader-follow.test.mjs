@@ -7,26 +7,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { useDesktop, waitFor } from './harness.mjs';
+import { useDesktop, waitFor, openFiles } from './harness.mjs';
 import { chooseInDialog } from './logreader-chooser.mjs';
 
 const d = useDesktop();
-
-// The regular files the program has open, but for the kernel's own (/proc, /sys:
-// WebKit's memory monitor reads them from some moment after the start).
-function openFiles(pid) {
-  const files = new Set();
-  for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
-    try {
-      const target = fs.readlinkSync(`/proc/${pid}/fd/${fd}`);
-      if (/^\/(proc|sys)\//.test(target)) continue;
-      if (target.startsWith('/') && fs.statSync(`/proc/${pid}/fd/${fd}`).isFile()) files.add(target);
-    } catch {
-      // the descriptor closed while we looked: not a file held open
-    }
-  }
-  return files;
-}
 
 const pad = (n) => String(n).padStart(2, '0');
 const stamp = (s) => `[${pad(Math.floor(s / 3600) % 24)}:${pad(Math.floor(s / 60) % 60)}:${pad(s % 60)}]`;
