@@ -7,9 +7,9 @@
 //     core);
 //  3. a 50 MB burst appended at once: the time until the page has counted every
 //     line, and the longest the page's main thread was held (a 10 ms timer's longest
-//     late start), next to the hold of one repaint of the results alone; the same
-//     burst in Chromium following a File System Access handle, with its long-task
-//     observer (target: no task over 50 ms);
+//     late start), next to the hold of one repaint of the whole results panel and of
+//     one figure, nothing counted; the same burst in Chromium following a File System
+//     Access handle, with its long-task observer (target: no task over 50 ms);
 //  4. an hour of following at 20 lines a second on a fast clock (72,000 lines of an
 //     hour's timestamps in about a minute): memory of the host and the web process
 //     at the start, in the middle and at the end;
@@ -190,22 +190,31 @@ async function desktop() {
     const lag = await app.eval('main', 'return window.__lag.stop()');
 
     // 3b. The floor under the burst's figure: the page repainting its results once,
-    // nothing counted (the total shown changed by hand and back, ten times).
-    await app.eval('main', 'window.__lag.start(); return true');
-    const repaintLag = await app.eval('main', `
-      const figure = document.getElementById('lrResults').querySelector('.lr-stat-value:not(.lr-elapsed)');
-      const was = figure.textContent;
-      let most = 0;
-      for (let i = 0; i < 10; i++) {
-        await new Promise((r) => setTimeout(r, 150));
-        window.__lag.max = 0;
-        figure.textContent = i % 2 ? was : '1';
-        await new Promise((r) => setTimeout(r, 150));
-        most = Math.max(most, window.__lag.max);
-      }
-      figure.textContent = was;
-      return most;`);
-    await app.eval('main', 'return window.__lag.stop()');
+    // nothing counted. A burst's paint changes figures all over the results panel, so
+    // the panel is repainted whole (its background changed by hand and back, ten
+    // times); next to it, one figure changed alone.
+    const repaintLag = async (change) => {
+      await app.eval('main', 'window.__lag.start(); return true');
+      const most = await app.eval('main', `
+        const panel = document.querySelector('.lr-results-panel');
+        const figure = document.getElementById('lrResults').querySelector('.lr-stat-value:not(.lr-elapsed)');
+        const was = figure.textContent;
+        let most = 0;
+        for (let i = 0; i < 10; i++) {
+          await new Promise((r) => setTimeout(r, 150));
+          window.__lag.max = 0;
+          ${change === 'panel' ? "panel.style.backgroundColor = i % 2 ? '' : 'rgba(20, 14, 10, 0.9)';" : "figure.textContent = i % 2 ? was : '1';"}
+          await new Promise((r) => setTimeout(r, 150));
+          most = Math.max(most, window.__lag.max);
+        }
+        panel.style.backgroundColor = '';
+        figure.textContent = was;
+        return most;`);
+      await app.eval('main', 'return window.__lag.stop()');
+      return most;
+    };
+    const panelRepaint = await repaintLag('panel');
+    const figureRepaint = await repaintLag('figure');
 
     // 4. An hour at 20 lines a second, 60 times as fast.
     const memory = () => ({ host: residentMB(app.child.pid), web: residentMB(web) });
@@ -259,7 +268,7 @@ async function desktop() {
     console.log(
       `${BURST_MB} MB burst (${burst.lines.toLocaleString('en-US')} lines) appended at once: counted by the page after ${(burstMs / 1000).toFixed(2)} s ` +
         `(${((BURST_MB * 1000) / burstMs).toFixed(1)} MB/s; web process ${burstMemory.before.toFixed(0)} MB before, at most ${burstMemory.peak.toFixed(0)} MB meanwhile); the page's main thread held at most ${ms(lag)} (a 10 ms timer's latest start; target 50 ms); ` +
-        `one repaint of the results alone, nothing counted, holds it ${ms(repaintLag)} (WebKit drawing on the CPU without compositing)`,
+        `with nothing counted, one repaint of the whole results panel holds it ${ms(panelRepaint)}, of one figure ${ms(figureRepaint)} (WebKit drawing on the CPU without compositing)`,
     );
     console.log(
       `an hour at ${RATE} lines/s on a fast clock (72,000 lines): resident memory host ${hour.map((m) => m.host.toFixed(0)).join(' -> ')} MB, ` +
