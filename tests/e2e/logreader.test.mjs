@@ -388,6 +388,12 @@ test('leaving the page and coming back keeps the text and the results; new text 
 test('a failure inside the parse or the rendering keeps the earlier results', async () => {
   const page = await open();
   await readLog(page, [shotAt('10:00:00', 40), missAt('10:01:00')].join('\n'));
+  // The chart is drawn at least 280 px wide and then fitted to its box: the markup to
+  // keep is the fitted one.
+  await page.waitForFunction(() => {
+    const chart = document.querySelector('#lrResults .u-wrap');
+    return chart && parseFloat(chart.style.width) === document.querySelector('#lrResults .lr-chart-plot').clientWidth;
+  });
   const before = await page.locator('#lrResults').innerHTML();
 
   // The parse fails: the miss pattern, tried on every line, cannot be matched.
