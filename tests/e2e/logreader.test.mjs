@@ -556,6 +556,50 @@ test('every icon of the page draws a glyph', async () => {
   assert.ok(freeIn('regular', 'file-lines') && !freeIn('regular', 'book-open') && !freeIn('solid', 'swords'));
 });
 
+test('look: the fights box is as tall as its rows, scrolls past nine fights, and six-figure fights fit the 420 px panel', async () => {
+  const page = await open({ viewport: { width: 1280, height: 850 } });
+  // Fights a minute apart, twenty bow shots each: about 180,000 damage a fight and
+  // 4,700 DPS, so every figure column holds four to six digits.
+  const fights = (n) => {
+    const lines = [];
+    for (let f = 0; f < n; f++) {
+      for (let s = 0; s < 40; s += 2) {
+        const v = 21 * 3600 + f * 60 + s;
+        const hh = String(Math.floor(v / 3600)).padStart(2, '0');
+        const mm = String(Math.floor(v / 60) % 60).padStart(2, '0');
+        lines.push(shotAt(`${hh}:${mm}:${String(v % 60).padStart(2, '0')}`, 8000 + s * 90));
+      }
+    }
+    return lines.join('\n');
+  };
+  const measure = () =>
+    page.evaluate(() => {
+      const box = document.querySelector('.lr-fights-scroll');
+      return {
+        panel: document.querySelector('.lr-results-panel').getBoundingClientRect().width,
+        rows: document.querySelectorAll('.lr-fight').length,
+        widthSpare: box.clientWidth - box.scrollWidth,
+        heightSpare: box.clientHeight - box.scrollHeight,
+        belowTable: box.getBoundingClientRect().height - box.querySelector('table').getBoundingClientRect().height,
+        height: box.getBoundingClientRect().height,
+        damage: document.querySelector('.lr-fight-damage').textContent,
+      };
+    });
+  for (const n of [1, 4, 9]) {
+    await readLog(page, fights(n));
+    const m = await measure();
+    assert.equal(m.rows, n);
+    assert.ok(m.panel < 425, `the narrowest results panel: ${m.panel}`);
+    assert.match(m.damage, /^\d{6}$/);
+    assert.ok(m.widthSpare >= 0 && m.heightSpare >= 0, `${n} fights: no scroll bar (${JSON.stringify(m)})`);
+    assert.ok(m.belowTable >= 0 && m.belowTable < 6, `${n} fights: the box ends under the last row (${m.belowTable} px spare)`);
+  }
+  await readLog(page, fights(12));
+  const many = await measure();
+  assert.ok(many.heightSpare < 0 && many.widthSpare >= 0, `12 fights scroll down, not across (${JSON.stringify(many)})`);
+  assert.ok(Math.abs(many.height - 18.5 * 16) < 1, `at most 18.5rem high: ${many.height}`);
+});
+
 test('look: two panels side by side, stacked at 1180 px, progress track and colours', async () => {
   const page = await open({ viewport: { width: 1600, height: 1000 } });
   const layout = () =>
@@ -567,6 +611,7 @@ test('look: two panels side by side, stacked at 1180 px, progress track and colo
         sideBySide: Math.abs(input.top - results.top) < 1 && results.left > input.right,
         gap: Math.round(results.left - input.right),
         ratio: input.width / results.width,
+        resultsWidth: results.width,
         heights: [input.height, results.height],
         textarea: box('#lrLogs').height,
       };
@@ -592,6 +637,8 @@ test('look: two panels side by side, stacked at 1180 px, progress track and colo
   });
   for (const [width, height] of [[1600, 1000], [1366, 768], [1280, 850], [1181, 800], [900, 650], [600, 800], [360, 700]]) {
     await page.setViewportSize({ width, height });
+    const at = await layout();
+    if (at.sideBySide) assert.ok(at.resultsWidth >= 419.5, `the results panel at least 420 px wide at ${width} px: ${at.resultsWidth}`);
     for (const b of await actions()) {
       assert.equal(b.lines, 1, `${b.id} on one line at ${width} px`);
       assert.ok(b.inside, `${b.id} inside its panel at ${width} px`);

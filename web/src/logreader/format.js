@@ -117,8 +117,8 @@ export const FIGHT_ROWS = 200;
 
 export function fightsMarkup(fights, limit = FIGHT_ROWS) {
   if (!fights.length) return '';
-  const rows = fights
-    .slice(0, limit)
+  const shownFights = fights.slice(0, limit);
+  const rows = shownFights
     .map(
       (f) =>
         `<tr class="lr-fight${f.ended ? '' : ' lr-fight-current'}">` +
@@ -134,7 +134,8 @@ export function fightsMarkup(fights, limit = FIGHT_ROWS) {
   return (
     '<section class="lr-fights-box"><h3 class="lr-fights-title">Fights</h3>' +
     `<p class="lr-fights-note">${count}${shown}; the current one first</p>` +
-    '<div class="lr-fights-scroll"><table id="lrFights" class="lr-fights"><thead><tr>' +
+    // The box is sized by its row count (see the stylesheet).
+    `<div class="lr-fights-scroll" style="--lr-fight-rows: ${shownFights.length}"><table id="lrFights" class="lr-fights"><thead><tr>` +
     '<th scope="col">Start</th><th scope="col">Duration</th><th scope="col">Damage</th><th scope="col">DPS</th>' +
     '<th scope="col">Bow</th><th scope="col">Melee</th><th scope="col">Procs</th>' +
     `</tr></thead><tbody>${rows}</tbody></table></div></section>`
