@@ -283,15 +283,6 @@ export function descendants(pid) {
   return out;
 }
 
-const running = (pid) => {
-  try {
-    return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return false;
-  }
-};
-
-// Waits (up to a few seconds) until the given processes have ended.
 // The regular files the program has open, but for the kernel's own (/proc, /sys:
 // WebKit's memory monitor reads them from some moment after the start).
 export function openFiles(pid) {
@@ -308,6 +299,15 @@ export function openFiles(pid) {
   return files;
 }
 
+const running = (pid) => {
+  try {
+    return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+};
+
+// Waits (up to a few seconds) until the given processes have ended.
 export async function waitForExit(pids, timeoutMs = 10000) {
   const end = Date.now() + timeoutMs;
   while (pids.some(running) && Date.now() < end) await sleep(100);
